@@ -130,6 +130,9 @@ void UsageStats::setEnabled(bool enabled)
 {
     platform::Settings::setValue(enabledKey, enabled);
     if (!enabled) {
+        // Counted before the files go: a write handed over earlier and made after them would
+        // bring its counts back, to be sent once the switch is on again.
+        ++m_switchedOff;
         clearAll();
         platform::Settings::remove(installIdKey);
     }
@@ -139,7 +142,9 @@ std::function<void(UsageStats::Event)> UsageStats::recorder()
 {
     return [this](Event event) {
         if (isEnabled() && !isRunningTests())
-            m_writer.start([this, event] { record(event, 1); });
+            m_writer.start([this, event, switchedOff = m_switchedOff.load()] {
+                recordGiven(event, 1, switchedOff);
+            });
     };
 }
 
@@ -169,13 +174,22 @@ QJsonObject UsageStats::readDayLocked(const QString &key) const
 
 void UsageStats::record(Event event, int count)
 {
+    recordGiven(event, count, std::nullopt);
+}
+
+void UsageStats::recordGiven(Event event, int count, std::optional<std::uint64_t> switchedOff)
+{
     if (count < 1)
         return;
     std::lock_guard lock(m_filesMutex);
-    if (m_writingStopped)
+    const auto dropped = [&] { return m_writingStopped || (switchedOff && *switchedOff != m_switchedOff.load()); };
+    if (dropped())
         return;
     const QString key = dayKey(m_now());
     QJsonObject counts = readDayLocked(key);
+    // The switch may have been turned off while the day's file was read.
+    if (dropped())
+        return;
     const QString name = eventName(event);
     counts.insert(name, qint64(counts.value(name).toDouble()) + count);
     QDir().mkpath(m_folder);

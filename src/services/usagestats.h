@@ -10,7 +10,9 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,7 +76,8 @@ public:
 
     // "usageStats.enabled"; true when absent or not a boolean. Read at every event and upload.
     static bool isEnabled();
-    // Stores the switch; turning it off deletes these counters' files and the install id.
+    // Stores the switch; turning it off deletes these counters' files and the install id, and
+    // drops the recorder's writes handed over before it that are not made yet.
     void setEnabled(bool enabled);
     // What the program's recording sites are handed: records one event on this instance when
     // the switch is on and not under tests, otherwise nothing. Valid while this instance lives.
@@ -129,6 +132,9 @@ private:
     QString dayPath(const QString &key) const;
     QStringList dayKeysLocked() const;
     QJsonObject readDayLocked(const QString &key) const;
+    // record(), for a write the recorder handed over while the switch had been turned off
+    // switchedOff times: dropped once it has been turned off again since.
+    void recordGiven(Event event, int count, std::optional<std::uint64_t> switchedOff);
     void runUploadLoop();
     bool sleepFor(qint64 seconds);
 
@@ -137,6 +143,7 @@ private:
     const Clock m_now;
     mutable std::mutex m_filesMutex; // guards the day files
     bool m_writingStopped = false;   // guarded by m_filesMutex
+    std::atomic<std::uint64_t> m_switchedOff = 0; // how many times setEnabled(false) was called
 
     std::mutex m_loopMutex;
     std::condition_variable m_loopWake;

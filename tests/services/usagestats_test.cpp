@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,41 @@ TEST_F(UsageStatsTest, TheRecorderNeverWaitsOnTheDisk)
     ::close(writer);
     stats.reset();
     EXPECT_EQ(readDay("2025-03-07"), QJsonObject({{"question", 7}, {"palette_open", 1}}));
+}
+
+// Switching statistics off drops what the recorder was handed before and had not written yet:
+// a write made after the files were deleted brought its counts back, to be sent once the switch
+// was on again. The writer is held on today's file (a named pipe) while a thousand events wait
+// behind it and the switch goes off.
+TEST_F(UsageStatsTest, SwitchingOffDropsTheEventsRecordedBeforeIt)
+{
+    test::ScopedTestGuardOff live;
+    platform::Settings::setValue("usageStats.enabled", true);
+    QDir().mkpath(folder);
+    const QByteArray today = QFile::encodeName(dayPath("2025-03-07"));
+    ASSERT_EQ(::mkfifo(today.constData(), 0600), 0);
+    const UsageRecorder recordUsage = stats->recorder();
+    for (int i = 0; i < 1000; ++i)
+        recordUsage(Event::question);
+    // Opened once the first write has opened the file to read it, holding the files.
+    const int writer = ::open(today.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // Turning it off waits for that write.
+    std::thread off([this] { stats->setEnabled(false); });
+    EXPECT_TRUE(QTest::qWaitFor([] { return !UsageStats::isEnabled(); }));
+    const QByteArray earlier = R"({"question":5})";
+    EXPECT_EQ(::write(writer, earlier.constData(), earlier.size()), earlier.size());
+    ::close(writer);
+    off.join();
+    stats->waitForRecorded();
+    EXPECT_TRUE(dayFiles().isEmpty());
+
+    // On again: only what comes now is counted.
+    stats->setEnabled(true);
+    recordUsage(Event::paletteOpen);
+    stats->waitForRecorded();
+    EXPECT_EQ(dayFiles(), QStringList{"2025-03-07.json"});
+    EXPECT_EQ(readDay("2025-03-07"), QJsonObject({{"palette_open", 1}}));
 }
 
 TEST_F(UsageStatsTest, LaunchUnderTestsRecordsNothingAndTheLoopStopsWithTheInstance)
