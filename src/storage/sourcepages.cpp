@@ -26,7 +26,15 @@ SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled 
         if (isCancelled && isCancelled())
             return SourcePages::End::cancelled;
         int rowsRead = 0;
-        auto read = queue.read([&](SqlConnection &db) { return page(db, lastRow, rows, &lastRow, &rowsRead); });
+        bool cancelledInTurn = false;
+        auto read = queue.read([&](SqlConnection &db) {
+            // Again once the read has its turn: a cancel that came while it waited (and found no
+            // read of the walk's running to abandon) reads nothing more.
+            cancelledInTurn = isCancelled && isCancelled();
+            return cancelledInTurn ? QList<Row>() : page(db, lastRow, rows, &lastRow, &rowsRead);
+        });
+        if (cancelledInTurn)
+            return SourcePages::End::cancelled;
         if (!logIfFailed(read, what))
             return SourcePages::End::failed;
         if (!read.value().isEmpty())

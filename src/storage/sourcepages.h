@@ -38,7 +38,8 @@ public:
     static constexpr int pageRows = 250;
 
     enum class End { finished, cancelled, failed };
-    // Polled before every page; empty: never cancelled.
+    // Polled before every page, and again once the page's read has the queue (so it must not
+    // use the queue itself); empty: never cancelled.
     using IsCancelled = std::function<bool()>;
 
     // The placements of every memo, one page after another, to visit. A failed read is logged

@@ -106,7 +106,8 @@ TEST_F(DataHousekeepingTest, UnreferencedFilesGoToOrphansAndStoredOnesStay)
 }
 
 // A quit during the housekeeping stops the walk over the memos; a catalogue cut short must
-// not send live notes aside, so nothing is swept. Each poll comes before a page is read.
+// not send live notes aside, so nothing is swept. Each page is polled before its read and once
+// the read has the queue.
 TEST_F(DataHousekeepingTest, CancelledHousekeepingStopsBetweenPagesAndSweepsNothing)
 {
     fillCatalogue();

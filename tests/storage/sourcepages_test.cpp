@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace quorlin::storage {
@@ -64,14 +67,53 @@ TEST_F(SourcePagesTest, WalksInPagesThatFreeTheQueueAndStopsWhenCancelled)
     EXPECT_EQ(pageSizes, (QList<int>{2, 2, 1}));
     EXPECT_EQ(seen, ids);
 
+    // Polled before each page and again once its read has the queue: cancelled at the third
+    // poll, before the second page.
     int polls = 0;
     int visited = 0;
     const auto stopped = SourcePages::walkSources(
-        *m_queue, [&polls] { return ++polls > 1; },
+        *m_queue, [&polls] { return ++polls > 2; },
         [&visited](const QList<Source> &page) { visited += int(page.size()); }, 2);
     EXPECT_EQ(stopped, SourcePages::End::cancelled);
     EXPECT_EQ(visited, 2);
-    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(polls, 3);
+}
+
+// A walk cancelled while its page's read waits for the queue (a quit, while another call holds
+// it) reads nothing more once let in: at a background priority that page took seconds on a busy
+// machine, and whoever stopped the walk waited for it.
+TEST_F(SourcePagesTest, ACancelWhileThePageWaitsForTheQueueReadsNothing)
+{
+    insertFiledMemos(5);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        EXPECT_TRUE(m_queue
+                        ->write([&](SqlConnection &) {
+                            holding = true;
+                            while (!release)
+                                std::this_thread::yield();
+                        })
+                        .ok());
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::atomic<bool> cancelled = false;
+    std::atomic<int> visited = 0;
+    SourcePages::End end = SourcePages::End::finished;
+    std::thread walker([&] {
+        end = SourcePages::walkPlacements(
+            *m_queue, [&cancelled] { return cancelled.load(); },
+            [&visited](const QList<SourcePlacement> &page) { visited += int(page.size()); }, 2);
+    });
+    while (m_queue->waitingCalls() == 0)
+        std::this_thread::yield();
+    cancelled = true;
+    release = true;
+    holder.join();
+    walker.join();
+    EXPECT_EQ(end, SourcePages::End::cancelled);
+    EXPECT_EQ(visited.load(), 0);
 }
 
 // The light rows never read a body: a body column that cannot even be decoded as text (a blob)
@@ -146,10 +188,12 @@ TEST_F(SourcePagesTest, HeadWalkCutsEveryBodyAndStopsWhenCancelled)
     EXPECT_EQ(pageSizes, (QList<int>{2, 1}));
     EXPECT_EQ(seen.size(), 3);
 
+    // Cancelled at the third poll (each page is polled before its read and once it has the
+    // queue), before the second page.
     int polls = 0;
     int visited = 0;
     EXPECT_EQ(SourcePages::walkSourceHeads(
-                  *m_queue, [&polls] { return ++polls > 1; }, bound,
+                  *m_queue, [&polls] { return ++polls > 2; }, bound,
                   [&visited](const QList<Source> &page) { visited += int(page.size()); }, 2),
               SourcePages::End::cancelled);
     EXPECT_EQ(visited, 2);
@@ -161,9 +205,11 @@ TEST_F(SourcePagesTest, ReconciliationStopsBetweenPagesWhenCancelled)
 {
     insertFiledMemos(SourcePages::pageRows * 2 + 500);
 
+    // Cancelled at the third poll: the first page's two (before its read, and once the read
+    // has the queue), then the second page's first.
     int polls = 0;
-    reconcileNoteFiles(*m_repository, [&polls] { return ++polls > 1; });
-    EXPECT_EQ(polls, 2);
+    reconcileNoteFiles(*m_repository, [&polls] { return ++polls > 2; });
+    EXPECT_EQ(polls, 3);
     EXPECT_EQ(filedCount(), SourcePages::pageRows + 500);
 
     reconcileNoteFiles(*m_repository);
