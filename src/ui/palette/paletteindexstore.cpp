@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <type_traits>
+
 namespace quorlin::ui::palette {
 
 namespace {
@@ -36,6 +38,24 @@ std::optional<T> logged(Result<T, E> result, const QString &what)
     if (!logIfFailed(result, what))
         return std::nullopt;
     return std::move(result).value();
+}
+
+// read through queue, unless the store's end has come (ended). Looked at once the read has the
+// queue: the end sets ended before it abandons the queue's reads, so a read either sees it and
+// reads nothing, or was asked for before the abandonment and is ended by it.
+template <typename Read>
+auto readUnlessEnded(storage::DatabaseQueue &queue, const std::atomic_bool &ended, Read read, const QString &what)
+    -> std::optional<std::invoke_result_t<Read, storage::SqlConnection &>>
+{
+    using Value = std::invoke_result_t<Read, storage::SqlConnection &>;
+    bool skipped = false;
+    auto result = queue.read([&](storage::SqlConnection &db) {
+        skipped = ended.load();
+        return skipped ? Value() : read(db);
+    });
+    if (skipped)
+        return std::nullopt;
+    return logged(std::move(result), what);
 }
 
 // One memo of a build: its light row and its search entry.
@@ -61,20 +81,18 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQu
                                                              app::UndoableDeletion &deletion)
 {
     storage::DatabaseQueue *queue = &database;
+    const auto ended = std::make_shared<std::atomic_bool>(false);
     Reads reads;
-    reads.wikis = [queue]() -> std::optional<QList<storage::Wiki>> {
-        return logged(queue->read([](storage::SqlConnection &db) {
-                          return storage::WikiRepository::fetchAll(db);
-                      }),
-                      QStringLiteral("Reading the wiki pages for the palette"));
+    reads.wikis = [queue, ended]() -> std::optional<QList<storage::Wiki>> {
+        return readUnlessEnded(*queue, *ended, [](storage::SqlConnection &db) {
+            return storage::WikiRepository::fetchAll(db);
+        }, QStringLiteral("Reading the wiki pages for the palette"));
     };
-    reads.sources = [queue](int limit) -> std::optional<QList<storage::Source>> {
-        return logged(queue->read([limit](storage::SqlConnection &db) {
-                          return storage::SourceRepository::fetchBodyHeadRows(
-                              db, QStringLiteral("ORDER BY captured_at DESC LIMIT ?"), {limit},
-                              PaletteSearch::bodyLimit);
-                      }),
-                      QStringLiteral("Reading the memos for the palette"));
+    reads.sources = [queue, ended](int limit) -> std::optional<QList<storage::Source>> {
+        return readUnlessEnded(*queue, *ended, [limit](storage::SqlConnection &db) {
+            return storage::SourceRepository::fetchBodyHeadRows(
+                db, QStringLiteral("ORDER BY captured_at DESC LIMIT ?"), {limit}, PaletteSearch::bodyLimit);
+        }, QStringLiteral("Reading the memos for the palette"));
     };
     // Page by page, so the queue is free between pages and the build can stop at the store's end.
     // Both reads bring only the bodies' heads that an entry keeps, so a memo of millions of
@@ -89,8 +107,11 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQu
                       QStringLiteral("Reading the conversations for the palette"));
     };
     // At the store's end, which comes only as the program quits: no read of any screen is
-    // wanted any more.
-    reads.interrupt = [queue] { queue->abandonReads(); };
+    // wanted any more, so every read asked for until then is abandoned, not only the palette's.
+    reads.interrupt = [queue, ended] {
+        ended->store(true);
+        queue->abandonReads();
+    };
     QPointer<app::UndoableDeletion> deletions = &deletion;
     reads.hidden = [deletions]() -> Hidden {
         if (!deletions)

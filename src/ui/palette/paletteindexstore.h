@@ -85,8 +85,9 @@ public:
     // is going). Without it the full build reads through sources too.
     //
     // interrupt, when set, is called on the GUI thread as the store goes, after the build was
-    // told to stop: it ends the read under way (which then fails), so the store's end waits
-    // for no read. The build makes no further read once told to stop.
+    // told to stop: it ends the read under way (which then fails) and any the build has asked
+    // for and not begun, so the store's end waits for no read (the program's abandons all of
+    // the queue's reads). The build makes no further read once told to stop.
     using VisitPage = std::function<void(const QList<storage::Source> &page)>;
     struct Reads {
         std::function<std::optional<QList<storage::Wiki>>()> wikis;
