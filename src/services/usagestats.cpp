@@ -141,10 +141,11 @@ void UsageStats::setEnabled(bool enabled)
 std::function<void(UsageStats::Event)> UsageStats::recorder()
 {
     return [this](Event event) {
+        // Taken before the switch is read: the switch is stored off before the count grows, so
+        // a write that still saw it on carries the count from before and is dropped.
+        const std::uint64_t switchedOff = m_switchedOff.load();
         if (isEnabled() && !isRunningTests())
-            m_writer.start([this, event, switchedOff = m_switchedOff.load()] {
-                recordGiven(event, 1, switchedOff);
-            });
+            m_writer.start([this, event, switchedOff] { recordGiven(event, 1, switchedOff); });
     };
 }
 
