@@ -327,8 +327,11 @@ TEST_F(UsageStatsTest, SwitchingOffDropsTheEventsRecordedBeforeIt)
     for (int i = 0; i < 1000; ++i)
         recordUsage(Event::question);
     // Opened once the first write has opened the file to read it, holding the files.
-    const int writer = ::open(today.constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        writer = ::open(today.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
     // Turning it off waits for that write.
     std::thread off([this] { stats->setEnabled(false); });
     EXPECT_TRUE(QTest::qWaitFor([] { return !UsageStats::isEnabled(); }));
