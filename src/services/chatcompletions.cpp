@@ -93,14 +93,6 @@ private:
     QString m_answer;
 };
 
-HttpError cancelledError()
-{
-    HttpError error;
-    error.kind = HttpError::Kind::cancelled;
-    error.detail = QStringLiteral("cancelled");
-    return error;
-}
-
 } // namespace
 
 QString chatReasoningEffort()
@@ -148,7 +140,7 @@ Result<HttpRequest, ChatCompletionError> ChatCompletionsClient::makeRequest(cons
     if (!request.ok()) {
         // Stopped while it waited for the session's token: a stop, not a sign-in to ask for.
         if (token.isCancelled())
-            return fail(ChatCompletionError(cancelledError()));
+            return fail(ChatCompletionError(HttpError::cancelled()));
         return fail(ChatCompletionError(request.error()));
     }
     return std::move(request).value();
@@ -185,7 +177,7 @@ Result<QString, ChatCompletionError> ChatCompletionsClient::streamAnswer(
     if (!response.ok())
         return fail(ChatCompletionError(response.error()));
     if (stoppedByCancel)
-        return fail(ChatCompletionError(cancelledError()));
+        return fail(ChatCompletionError(HttpError::cancelled()));
     if (const auto status = checkResponse(response.value()); !status.ok())
         return fail(ChatCompletionError(status.error()));
     return reader.answer();

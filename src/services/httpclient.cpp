@@ -313,7 +313,7 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
     curl_multi_remove_handle(multi.get(), e);
 
     if (transfer.cancelled)
-        return fail(makeError(HttpError::Kind::cancelled, QStringLiteral("cancelled")));
+        return fail(HttpError::cancelled());
     if (transfer.tooLarge)
         return fail(makeError(HttpError::Kind::tooLarge, QStringLiteral("response body too large")));
     if (transfer.lineTooLong)

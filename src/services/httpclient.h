@@ -87,6 +87,9 @@ struct HttpError {
     Kind kind = Kind::network;
     // libcurl's English explanation, for log lines; never contains headers or bodies.
     QString detail;
+
+    // A request stopped by its cancellation token, before or during its transfer.
+    static HttpError cancelled() { return {Kind::cancelled, QStringLiteral("cancelled")}; }
 };
 
 // The one way the program speaks HTTP, over libcurl. Every call blocks its calling thread until

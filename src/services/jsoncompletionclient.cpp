@@ -56,7 +56,7 @@ Result<QString, GenerationError> JsonCompletionClient::complete(const QJsonArray
     if (!request.ok()) {
         // Stopped while it waited for the session's token: a stop, not a sign-in to ask for.
         if (token.isCancelled())
-            return fail(GenerationError(HttpError{HttpError::Kind::cancelled, QStringLiteral("cancelled")}));
+            return fail(GenerationError(HttpError::cancelled()));
         return fail(GenerationError(request.error()));
     }
 

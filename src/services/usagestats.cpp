@@ -183,14 +183,12 @@ void UsageStats::recordGiven(Event event, int count, std::optional<std::uint64_t
     if (count < 1)
         return;
     std::lock_guard lock(m_filesMutex);
-    const auto dropped = [&] { return m_writingStopped || (switchedOff && *switchedOff != m_switchedOff.load()); };
-    if (dropped())
+    // A switch-off that comes once this holds the files deletes what it writes: it waits for
+    // them.
+    if (m_writingStopped || (switchedOff && *switchedOff != m_switchedOff.load()))
         return;
     const QString key = dayKey(m_now());
     QJsonObject counts = readDayLocked(key);
-    // The switch may have been turned off while the day's file was read.
-    if (dropped())
-        return;
     const QString name = eventName(event);
     counts.insert(name, qint64(counts.value(name).toDouble()) + count);
     QDir().mkpath(m_folder);

@@ -297,13 +297,14 @@ QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::opt
 {
     // The index of the memos in no folder hands them over sorted; the planner would rather
     // read each row's folder from the table and sort.
-    const QString rest =
-        QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
-    const QString index = QStringLiteral("idx_source_unfiled");
-    if (!limit)
-        return fetchListRows(db, rest, {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr, index);
-    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit}, BodyHead::read, nullptr, nullptr,
-                         std::nullopt, nullptr, index);
+    QString rest = QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
+    QVariantList args;
+    if (limit) {
+        rest += QStringLiteral(" LIMIT ?");
+        args.append(*limit);
+    }
+    return fetchListRows(db, rest, args, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr,
+                         QStringLiteral("idx_source_unfiled"));
 }
 
 namespace {

@@ -69,6 +69,35 @@ protected:
     {
         return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name);
     }
+    // With the switch on, today's file (at the fixture's clock) as a named pipe: a write of the
+    // recorder then waits in its read of the file, holding the files, until handOver().
+    QByteArray todayAsPipe() const
+    {
+        platform::Settings::setValue("usageStats.enabled", true);
+        QDir().mkpath(folder);
+        const QByteArray today = QFile::encodeName(dayPath("2025-03-07"));
+        EXPECT_EQ(::mkfifo(today.constData(), 0600), 0);
+        return today;
+    }
+    // The pipe opened for writing once a write of the recorder has opened it to read; -1 when
+    // none does.
+    static int openOnceRead(const QByteArray &pipe)
+    {
+        int writer = -1;
+        const bool opened = QTest::qWaitFor([&] {
+            writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        });
+        return opened ? writer : -1;
+    }
+    // Writes what today's file held into the pipe and closes it: the waiting write goes on.
+    static bool handOver(int writer)
+    {
+        const QByteArray earlier = R"({"question":5})";
+        const bool written = ::write(writer, earlier.constData(), earlier.size()) == earlier.size();
+        ::close(writer);
+        return written;
+    }
     // Past days 2025-01-01 onward, one file each, counting their own index.
     QStringList writePastDays(int count) const
     {
@@ -294,20 +323,15 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
 TEST_F(UsageStatsTest, TheRecorderNeverWaitsOnTheDisk)
 {
     test::ScopedTestGuardOff live;
-    platform::Settings::setValue("usageStats.enabled", true);
-    QDir().mkpath(folder);
-    const QByteArray today = QFile::encodeName(dayPath("2025-03-07"));
-    ASSERT_EQ(::mkfifo(today.constData(), 0600), 0);
+    const QByteArray today = todayAsPipe();
     const UsageRecorder recordUsage = stats->recorder();
     recordUsage(Event::question);
     recordUsage(Event::question);
     recordUsage(Event::paletteOpen);
     // Only now does the first write get past its read of the day's file.
-    const int writer = ::open(today.constData(), O_WRONLY | O_CLOEXEC);
+    const int writer = openOnceRead(today);
     ASSERT_GE(writer, 0);
-    const QByteArray earlier = R"({"question":5})";
-    ASSERT_EQ(::write(writer, earlier.constData(), earlier.size()), earlier.size());
-    ::close(writer);
+    ASSERT_TRUE(handOver(writer));
     stats.reset();
     EXPECT_EQ(readDay("2025-03-07"), QJsonObject({{"question", 7}, {"palette_open", 1}}));
 }
@@ -319,25 +343,16 @@ TEST_F(UsageStatsTest, TheRecorderNeverWaitsOnTheDisk)
 TEST_F(UsageStatsTest, SwitchingOffDropsTheEventsRecordedBeforeIt)
 {
     test::ScopedTestGuardOff live;
-    platform::Settings::setValue("usageStats.enabled", true);
-    QDir().mkpath(folder);
-    const QByteArray today = QFile::encodeName(dayPath("2025-03-07"));
-    ASSERT_EQ(::mkfifo(today.constData(), 0600), 0);
+    const QByteArray today = todayAsPipe();
     const UsageRecorder recordUsage = stats->recorder();
     for (int i = 0; i < 1000; ++i)
         recordUsage(Event::question);
-    // Opened once the first write has opened the file to read it, holding the files.
-    int writer = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        writer = ::open(today.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return writer >= 0;
-    }));
-    // Turning it off waits for that write.
+    const int writer = openOnceRead(today);
+    ASSERT_GE(writer, 0);
+    // Turning it off waits for the write that holds the files.
     std::thread off([this] { stats->setEnabled(false); });
     EXPECT_TRUE(QTest::qWaitFor([] { return !UsageStats::isEnabled(); }));
-    const QByteArray earlier = R"({"question":5})";
-    EXPECT_EQ(::write(writer, earlier.constData(), earlier.size()), earlier.size());
-    ::close(writer);
+    EXPECT_TRUE(handOver(writer));
     off.join();
     stats->waitForRecorded();
     EXPECT_TRUE(dayFiles().isEmpty());

@@ -709,7 +709,6 @@ TEST_F(MemoTreeTest, AFolderOperationThatALockOutlastsTurnsTheRowsBackAndSaysWhy
     }
 }
 
-
 struct UnreadableFiledCase {
     const char *name;
     const char *column;
