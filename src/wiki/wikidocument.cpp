@@ -68,8 +68,43 @@ bool isListedDate(QStringView text)
     return date.match(blanks::trimmedBlanks(text).toString()).hasMatch();
 }
 
-// A list item naming one of the page's member memos by its title, with or without a date in
-// parentheses after it, whatever the marker. line is trimmed of blanks.
+// The text without a trailing "…" or "...", which the model writes where it shortened a title;
+// nothing when there is none.
+std::optional<QStringView> withoutEllipsis(QStringView text)
+{
+    for (const QStringView mark : {QStringView(u"\u2026"), QStringView(u"...")}) {
+        if (text.endsWith(mark))
+            return blanks::trimmedBlanks(text.chopped(mark.size()));
+    }
+    return std::nullopt;
+}
+
+// Whether text begins one of the titles, cut short: at least two characters, not the whole title.
+bool shortensMember(QStringView text, const QSet<QString> &memberTitles)
+{
+    if (platform::graphemeCount(text.toString()) < 2)
+        return false;
+    for (const QString &title : memberTitles) {
+        if (title.size() > text.size() && title.startsWith(text))
+            return true;
+    }
+    return false;
+}
+
+// Whether an item's text (its date already taken off) names a member: its title whole, or cut
+// short and marked so with an ellipsis, or cut short before a date (the dated form is the list's
+// own, so the shortened title is the model's).
+bool namesMemberByText(QStringView text, bool dated, const QSet<QString> &memberTitles)
+{
+    if (memberTitles.contains(text.toString()))
+        return true;
+    if (const std::optional<QStringView> shortened = withoutEllipsis(text))
+        return shortensMember(*shortened, memberTitles);
+    return dated && shortensMember(text, memberTitles);
+}
+
+// A list item naming one of the page's member memos by its title, or by its title cut short,
+// with or without a date in parentheses after it, whatever the marker. line is trimmed of blanks.
 bool namesMember(QStringView line, const QSet<QString> &memberTitles)
 {
     if (memberTitles.isEmpty())
@@ -78,23 +113,21 @@ bool namesMember(QStringView line, const QSet<QString> &memberTitles)
     if (!text)
         return false;
     // A title may end in parentheses of its own: the whole text is tried first.
-    if (memberTitles.contains(text->toString()))
+    if (namesMemberByText(*text, false, memberTitles))
         return true;
     if (!text->endsWith(u')'))
         return false;
     const qsizetype open = text->lastIndexOf(u'(');
     if (open <= 0 || !isListedDate(text->sliced(open + 1, text->size() - open - 2)))
         return false;
-    return memberTitles.contains(blanks::trimmedBlanks(text->first(open)).toString());
+    return namesMemberByText(blanks::trimmedBlanks(text->first(open)), true, memberTitles);
 }
 
-// A line of the member list: a blank line, which the list may hold, a line in the program's
-// form, or a list item naming a member memo. Any other line below the heading, a bullet of the
-// user's own included, is text. start is the line without its leading blanks.
-bool isMemberListLine(QStringView start, const QSet<QString> &memberTitles)
+// A member of the list: a line in the program's form or a list item naming a member memo.
+// line is trimmed of blanks.
+bool isMemberLine(QStringView line, const QSet<QString> &memberTitles)
 {
-    const QStringView line = blanks::trimmedBlanks(start);
-    return line.isEmpty() || isProgramMemberLine(line) || namesMember(line, memberTitles);
+    return isProgramMemberLine(line) || namesMember(line, memberTitles);
 }
 
 // The parser's state while it walks the lines.
@@ -114,9 +147,46 @@ struct Parser {
     // Inside an excluded section's leading list, which is dropped. The section before it stays
     // open, so text written after the list (by hand, below the last section) is shown there.
     bool inMemberList = false;
+    // Whether the list has shown a member yet, and the plain lines held before it: the model
+    // introduces the list with a line of its own ("이 위키를 구성하는 메모:"), dropped with the
+    // list once a member follows, shown when none does.
+    bool memberSeen = false;
+    QStringList heldLines;
+
+    void showHeldLines()
+    {
+        for (const QString &held : std::exchange(heldLines, {}))
+            addText(held);
+    }
+
+    // A line under the excluded heading, before the list has ended: whether it was taken (a
+    // blank, a member, or a plain line held before the first member). A line not taken ends the
+    // list, after the held lines.
+    bool takeInMemberList(QStringView start, QStringView line)
+    {
+        const QStringView trimmed = blanks::trimmedBlanks(start);
+        if (trimmed.isEmpty()) {
+            if (!heldLines.isEmpty())
+                heldLines.append(line.toString());
+            return true;
+        }
+        if (isMemberLine(trimmed, memberTitles)) {
+            memberSeen = true;
+            heldLines.clear();
+            return true;
+        }
+        if (!memberSeen && !listItemText(trimmed) && !startsFence(start)) {
+            heldLines.append(line.toString());
+            return true;
+        }
+        return false;
+    }
+
+    static bool startsFence(QStringView start) { return start.startsWith(u"```") || start.startsWith(u"~~~"); }
 
     void addText(QStringView line)
     {
+        showHeldLines();
         QStringList &lines = openTitle ? openLines : leadLines;
         // Its own paragraph, not a continuation of the text above the member list.
         if (std::exchange(inMemberList, false) && !lines.isEmpty()
@@ -143,7 +213,7 @@ struct Parser {
         // Only the start of the line decides; testing the left-trimmed line keeps "## " with
         // nothing after it a heading (fully trimmed it would read "##").
         const QStringView start = blanks::withoutLeadingBlanks(line);
-        if (start.startsWith(u"```") || start.startsWith(u"~~~")) {
+        if (startsFence(start)) {
             inFence = !inFence;
             addText(line);
         } else if (inFence) {
@@ -151,13 +221,15 @@ struct Parser {
         } else if (!titleSkipped && start.startsWith(u"# ")) {
             titleSkipped = true;
         } else if (start.startsWith(u"## ")) {
+            showHeldLines();
             const QString title = blanks::trimmedBlanks(start.sliced(3)).toString();
             inMemberList = WikiDocument::excludedSectionTitles.contains(title);
+            memberSeen = false;
             if (inMemberList)
                 return;
             flushSection();
             openTitle = title;
-        } else if (inMemberList && isMemberListLine(start, memberTitles)) {
+        } else if (inMemberList && takeInMemberList(start, line)) {
             return;
         } else {
             addText(line);
@@ -180,6 +252,7 @@ WikiDocument WikiDocument::parse(const QString &markdown, const QSet<QString> &m
     Parser parser(titles);
     for (const QStringView line : QStringView(markdown).split(u'\n'))
         parser.take(line);
+    parser.showHeldLines();
     parser.flushSection();
     parser.document.lead = parser.leadLines.join(u'\n').trimmed();
     parser.document.readingMinutes = readingMinutesOf(markdown);

@@ -42,7 +42,10 @@ struct WikiDocument {
     //   one as the synthesis is asked to write it, "- " + memo title + " (yyyy-MM-dd)" (blanks
     //   around allowed), or a list item ("-", "*", "+", "1." or "1)") naming one of memberTitles,
     //   maybe followed by a date in parentheses ("(2024-05-01)", "(2024.05.01)", either with a
-    //   time "10:00"); any other line, a bullet of the user's included, ends that list. It and what
+    //   time "10:00"), or by that title cut short (at least two characters) and followed by "…",
+    //   "..." or such a date. Plain lines before the first member (the model's introduction of the
+    //   list) are dropped with it; when no member follows them they are text. Any other line, a
+    //   bullet of the user's included, ends that list. It and what
     //   follows go to the section open before the heading (or the lead), after an empty line
     //   when that holds text already, so text written below the member list is shown.
     // - Anything else goes to the open section, or to the lead before the first section.

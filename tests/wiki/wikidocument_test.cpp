@@ -187,6 +187,45 @@ TEST(WikiDocument, MemberLinesInAnyShapeAreHiddenOthersShow)
     }
 }
 
+// The model introduces the list with a line of its own, or names a member by its title cut
+// short; either ended the hidden list, and that line and every member after it showed on the page.
+TEST(WikiDocument, IntroLinesAndShortenedTitlesStayInTheHiddenList)
+{
+    const QSet<QString> members{q("2024 예산 검토 회의록"), q("3월 정리")};
+    const struct {
+        const char *name;
+        const char *list;  // the lines under "## 구성 메모"
+        const char *shown; // what joins the section above, after its body
+    } cases[] = {
+        {"an intro line", "이 위키를 구성하는 메모:\n- 3월 정리 (2024-03-31)\n- 2024 예산 검토 회의록 (2024-05-01)", ""},
+        {"an intro of two lines and a blank",
+         "아래 메모로 만들었어요.\n모두 두 개예요:\n\n* 3월 정리\n- 다른 메모 (2024-05-01)", ""},
+        {"an intro before the program's form", "구성 메모 목록:\n- 아무 제목 (2024-05-01)", ""},
+        {"a title cut short with an ellipsis", "- 2024 예산 검토…\n- 3월 정리 (2024-03-31)", ""},
+        {"a title cut short with three dots and a date", "1. 2024 예산... (2024.05.01)\n2. 3월 정리", ""},
+        {"a title cut short before a date", "* 2024 예산 검토 (2024-05-01 10:00)\n* 3월 정리", ""},
+        {"the user's text after the list still shows",
+         "이 위키를 구성하는 메모:\n- 3월 정리 (2024-03-31)\n\n직접 쓴 줄", "직접 쓴 줄"},
+        {"plain lines with no member after them are text", "직접 쓴 줄\n둘째 줄", "직접 쓴 줄\n둘째 줄"},
+        {"an intro before a user's bullet is text", "할 일:\n- 내 할 일", "할 일:\n- 내 할 일"},
+        {"a fence ends the held lines", "앞\n```\n코드\n```", "앞\n```\n코드\n```"},
+        {"one character is no title cut short", "- 2…", "- 2…"},
+        {"a cut title without a mark or a date is the user's", "- 3월 정리\n- 2024 예산", "- 2024 예산"},
+        {"a member with more after it is the user's", "- 3월 정리\n- 3월 정리 메모…", "- 3월 정리 메모…"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString markdown = q("## 가\n본문\n## 구성 메모\n") + q(c.list) + q("\n## 나\n끝");
+        const WikiDocument document = WikiDocument::parse(markdown, members);
+        const QString shown = q(c.shown);
+        const QString expected = shown.isEmpty() ? q("본문") : q("본문\n\n") + shown;
+        EXPECT_EQ(document.sections, (QList<Section>{{1, q("가"), expected}, {2, q("나"), q("끝")}}));
+        EXPECT_TRUE(document.lead.isEmpty());
+    }
+    // At the end of the text, held lines with no member after them are shown too.
+    EXPECT_EQ(WikiDocument::parse(q("## 구성 메모\n소개:"), members).lead, q("소개:"));
+}
+
 // A page edited with an editor that writes CRLF kept "\r" in its titles and bodies, and its
 // "구성 메모\r" member list became a numbered section.
 TEST(WikiDocument, CrlfPageGivesCleanTitlesAndStillDropsTheMemberList)
