@@ -6,31 +6,46 @@ namespace quorlin::platform {
 
 namespace {
 
-// C0 (U+0000–U+001F), DEL (U+007F) and C1 (U+0080–U+009F).
-bool isControlCharacter(QChar c)
+enum class Treatment { keep, drop, space };
+
+Treatment treatmentOf(QChar c)
 {
     const char16_t u = c.unicode();
-    return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
-}
-
-bool isWhiteSpaceControl(char16_t u)
-{
-    return (u >= 0x09 && u <= 0x0D) || u == 0x85;
+    // The white-space controls, and the line and paragraph separators, which break a line as well.
+    if ((u >= 0x09 && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+        return Treatment::space;
+    // C0 (U+0000–U+001F), DEL (U+007F) and C1 (U+0080–U+009F).
+    if (u <= 0x1F || (u >= 0x7F && u <= 0x9F))
+        return Treatment::drop;
+    // The bidirectional controls, which turn the text after them around in a name or a title
+    // ("U+202E" shows "gpj.exe" as "exe.jpg"), the zero-width space, the word joiner and the
+    // byte-order mark, which make two names that look the same differ. The zero-width joiner and
+    // non-joiner stay: emoji sequences and some scripts need them.
+    if (u == 0x061C || u == 0x200B || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+        || u == 0x2060 || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF)
+        return Treatment::drop;
+    return Treatment::keep;
 }
 
 } // namespace
 
 QString withoutControlCharacters(const QString &text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), isControlCharacter))
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return treatmentOf(c) == Treatment::keep; }))
         return text;
     QString cleaned;
     cleaned.reserve(text.size());
     for (const QChar c : text) {
-        if (!isControlCharacter(c))
+        switch (treatmentOf(c)) {
+        case Treatment::keep:
             cleaned.append(c);
-        else if (isWhiteSpaceControl(c.unicode()))
+            break;
+        case Treatment::space:
             cleaned.append(u' ');
+            break;
+        case Treatment::drop:
+            break;
+        }
     }
     return cleaned;
 }

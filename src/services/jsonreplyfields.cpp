@@ -34,7 +34,7 @@ QStringList jsonStringList(const QJsonValue &value)
         return {};
     QStringList strings;
     for (const QJsonValue &element : list) {
-        const QString text = element.toString().trimmed();
+        const QString text = platform::withoutControlCharacters(element.toString()).trimmed();
         if (!text.isEmpty())
             strings.append(text);
     }

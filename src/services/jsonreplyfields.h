@@ -21,8 +21,9 @@ std::optional<QString> jsonTrimmedText(const QJsonValue &value);
 // file name and is shown in lists, where an escape or a bell would act rather than show.
 std::optional<QString> jsonTitleText(const QJsonValue &value);
 
-// Each element trimmed, blank ones dropped, in order. Empty when value is not a list or holds
-// anything but strings: one element of another type spoils the whole list.
+// Each element as a title is (one line without control characters, trimmed; the topics it
+// reads become wiki page titles), blank ones dropped, in order. Empty when value is not a list or
+// holds anything but strings: one element of another type spoils the whole list.
 QStringList jsonStringList(const QJsonValue &value);
 
 } // namespace quorlin::services

@@ -23,10 +23,17 @@ TEST(ControlCharactersTest, DropsControlsAndTurnsWhiteSpaceControlsIntoSpaces)
         {0x001F, "ab"},  {0x007F, "ab"},  {0x0080, "ab"},  {0x009B, "ab"},  {0x009F, "ab"},
         {0x0009, "a b"}, {0x000A, "a b"}, {0x000B, "a b"}, {0x000C, "a b"}, {0x000D, "a b"},
         {0x0085, "a b"},
-        // Not controls: the no-break space, U+00A0 right after C1, the zero-width space, the soft
-        // hyphen, the line separator and a Hangul syllable stay.
-        {0x0020, "a b"}, {0x007E, "a~b"}, {0x00A0, "a\u00A0b"}, {0x200B, "a\u200Bb"},
-        {0x00AD, "a\u00ADb"}, {0x2028, "a\u2028b"}, {0xAC00, "a가b"},
+        // The line and paragraph separators break a line too.
+        {0x2028, "a b"}, {0x2029, "a b"},
+        // Bidirectional controls turn a name around; zero-width marks make look-alike names.
+        {0x202E, "ab"},  {0x202A, "ab"},  {0x202D, "ab"},  {0x2066, "ab"},  {0x2069, "ab"},
+        {0x200E, "ab"},  {0x200F, "ab"},  {0x061C, "ab"},  {0x200B, "ab"},  {0x2060, "ab"},
+        {0xFEFF, "ab"},
+        // Not controls: the no-break space, U+00A0 right after C1, the soft hyphen, the zero-width
+        // joiner and non-joiner (emoji sequences need them) and a Hangul syllable stay.
+        {0x0020, "a b"}, {0x007E, "a~b"}, {0x00A0, "a\u00A0b"}, {0x00AD, "a\u00ADb"},
+        {0x200C, "a\u200Cb"}, {0x200D, "a\u200Db"}, {0x2027, "a\u2027b"}, {0x202F, "a\u202Fb"},
+        {0xAC00, "a가b"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(withoutControlCharacters(between(c.character)), QString::fromUtf8(c.expected))

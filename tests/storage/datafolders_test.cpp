@@ -110,6 +110,11 @@ TEST(CleanFolderNameTest, Cases)
         {QString("a") + QChar(0) + "b\x7f" + QChar(0x85) + "c" + QChar(0x9b) + "d", QString("ab cd")},
         {"x\v\fy", QString("x y")},
         {"\x01\x1f.", std::nullopt},
+        // Marks that turn a name around or hide in it: dropped; a line separator is a space.
+        {QString::fromUtf8("\u202Egpj.exe\u202C"), QString("gpj.exe")},
+        {QString::fromUtf8("회\u200B의\u2060록\uFEFF"), QString::fromUtf8("회의록")},
+        {QString::fromUtf8("회의\u2028정리\u2029끝"), QString::fromUtf8("회의 정리 끝")},
+        {QString::fromUtf8("\u2066\u200F\u2069"), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cleanFolderName(c.input), c.expected) << c.input.toStdString();
