@@ -23,9 +23,29 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorlin::ui::palette {
 
 using design::AppTheme;
+
+namespace {
+
+// The keys the palette acts on itself, also while Return waits.
+bool isPaletteKey(int key)
+{
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up
+           || key == Qt::Key_Down;
+}
+
+// A key's text that types something: no control character (a line break, a tab, Ctrl+letter).
+bool isTypedText(const QString &text)
+{
+    return !text.isEmpty()
+           && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+} // namespace
 
 const QString CommandPaletteView::placeholderText = QStringLiteral("메모·위키·대화 검색…");
 const QString CommandPaletteView::emptyText = QStringLiteral("결과가 없어요");
@@ -201,25 +221,25 @@ bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_model)
         return QWidget::eventFilter(watched, event);
-    if (watched == m_field && event->type() == QEvent::ShortcutOverride) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter
-            || key == Qt::Key_Up || key == Qt::Key_Down) {
-            event->accept();
-            return true;
-        }
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride
+        && isPaletteKey(static_cast<QKeyEvent *>(event)->key())) {
+        event->accept();
+        return true;
     }
     if (watched == m_field && m_model->choosesWhenIndexed()) {
-        // Return is waiting for its row: the keys are for the screen it opens, Escape excepted.
+        // Return is waiting for its row. The palette's own keys still act on it below; the text
+        // typed meanwhile is for the screen it opens, and every other key is dropped: held, a
+        // second Return or an arrow would reach that screen's text as a line break or a move.
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-                m_held.clear();
-                m_model->dismiss();
-                return true;
-            }
-            [[fallthrough]];
-        case QEvent::KeyRelease:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (isPaletteKey(key->key()))
+                break;
+            if (isTypedText(key->text()))
+                m_held.emplace_back(event->clone());
+            return true;
+        }
         case QEvent::InputMethod:
             m_held.emplace_back(event->clone());
             return true;

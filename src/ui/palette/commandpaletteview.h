@@ -24,8 +24,10 @@ namespace quorlin::ui::palette {
 // it moves over without scrolling, a click chooses it. 620 wide and at most 520 tall: the panel
 // keeps its height to its rows. The main window makes one each time it shows the palette.
 //
-// Keys typed while Return waits are held (Escape still dismisses): they follow the choice to
-// whatever has the focus once it is made, or go back to the field when nothing was found.
+// While Return waits, Return, Enter, Up, Down and Escape still act on the palette; the text
+// typed meanwhile is held: it follows the choice to whatever has the focus once it is made, or
+// goes back to the field when nothing was found. Other keys (Backspace, Tab, a line break) are
+// dropped, so the screen a choice opens gets only that text.
 //
 // GUI thread only.
 class CommandPaletteView : public QWidget {
@@ -69,7 +71,7 @@ private:
     QLabel *m_empty = nullptr;
     int m_headerHeight = 0;
     QPointer<QPropertyAnimation> m_scroll; // the running scroll to the highlight
-    std::vector<std::unique_ptr<QEvent>> m_held; // keys typed while Return waits
+    std::vector<std::unique_ptr<QEvent>> m_held; // text typed while Return waits
 };
 
 } // namespace quorlin::ui::palette

@@ -102,10 +102,11 @@ void PaletteModel::takeData(const PaletteIndexStore::Snapshot &data)
 {
     m_data = data;
     if (m_chooseWhenIndexed) {
-        // Return was pressed before the index was in (no settle is pending since): it takes the
-        // first row of what was typed once that row is sure, or nothing once the index is whole.
+        // Return was pressed before anything was found (no settle is pending since): the first
+        // row found opens as soon as it is there, which is what the palette said it would do.
+        // The whole index without a row ends the wait with nothing.
         settleNow();
-        if (m_data.isPartial && !firstRowIsFinal())
+        if (m_flat.isEmpty() && m_data.isPartial)
             return;
         m_chooseWhenIndexed = false;
         if (!m_flat.isEmpty())
@@ -136,21 +137,6 @@ void PaletteModel::setHighlighted(int row, bool scroll)
     Q_EMIT highlightChanged(row, scroll && row >= 0 && row < m_flat.size());
 }
 
-bool PaletteModel::firstRowIsFinal() const
-{
-    if (m_flat.isEmpty())
-        return false;
-    if (!m_data.isPartial)
-        return true;
-    // Every wiki page is in a partial index, and its memos are the newest: a title match among
-    // them comes before every other memo. A body match may not (an older title match comes
-    // first), nor a conversation or a command (an older memo would come before them).
-    const PaletteItem &first = m_flat.first();
-    return first.group == PaletteGroup::wiki
-           || (first.group == PaletteGroup::memo
-               && PaletteSearch::key(first.title).contains(PaletteSearch::key(m_query.trimmed())));
-}
-
 void PaletteModel::setWaiting(bool waits)
 {
     if (waits == m_chooseWhenIndexed)
@@ -161,33 +147,28 @@ void PaletteModel::setWaiting(bool waits)
 
 void PaletteModel::moveHighlight(int step)
 {
-    setWaiting(false);
     const int count = static_cast<int>(m_flat.size());
+    // Nothing to move to: a Return waiting for a row keeps waiting.
     if (count == 0)
         return;
+    setWaiting(false);
     setHighlighted(((m_highlighted + step) % count + count) % count, true);
 }
 
 void PaletteModel::activateHighlighted()
 {
-    if (m_chooseWhenIndexed)
-        return;
-    const bool settling = static_cast<bool>(m_settle);
     if (m_settle) {
         m_settle->cancel();
         m_settle.reset();
         settleNow();
     }
-    // A row the user saw highlighted opens at once. Rows of a partial index that were never
-    // shown may miss what the whole index finds first, and no row may mean none found yet: the
-    // choice waits for more of the index then.
-    if (m_data.isPartial && !m_query.trimmed().isEmpty()
-        && (m_flat.isEmpty() || (settling && !firstRowIsFinal()))) {
-        setWaiting(true);
+    if (m_highlighted >= 0 && m_highlighted < m_flat.size()) {
+        choose(m_highlighted);
         return;
     }
-    if (m_highlighted >= 0 && m_highlighted < m_flat.size())
-        Q_EMIT chosen(m_flat.at(m_highlighted));
+    // No row may mean none found yet: the first one found opens once it is in.
+    if (m_data.isPartial && !m_query.trimmed().isEmpty())
+        setWaiting(true);
 }
 
 void PaletteModel::choose(int row)

@@ -25,11 +25,11 @@ namespace quorlin::ui::palette {
 // on Return while a settle is pending (Return then takes the first row of what was typed).
 // Each of these resets the model. While the rows of a typed query come from a partial index the
 // search is still going (isSearching()). Return chooses the highlighted row at once: every row
-// is a real item. Before the full index is in, Return waits instead when there is no row, or
-// when a pending settle made rows the user never saw whose first the full index might not put
-// first (only a wiki page, or a memo whose title holds the word, is sure to be first); each
-// snapshot that comes in then decides again, and the full one chooses its first row or nothing.
-// Typing or moving the highlight meanwhile drops that choice; Escape too.
+// is a real item. Before the full index is in, Return on a typed query without a row waits
+// instead (choosesWhenIndexed()): the first snapshot that comes in with a row chooses its first
+// row at once, and the full one without a row ends the wait with nothing. So there is never a
+// row while Return waits; another Return keeps waiting, and the arrow keys have nothing to move.
+// Typing meanwhile drops that choice; Escape too.
 // Up and Down wrap; a pointer that really moved over a row highlights it without scrolling;
 // Return, a click or Escape report through chosen and dismissed.
 //
@@ -81,9 +81,10 @@ public:
     // Return waits for more of the index to choose.
     bool choosesWhenIndexed() const { return m_chooseWhenIndexed; }
 
-    // Up (-1) and Down (+1), wrapping; nothing on an empty list.
+    // Up (-1) and Down (+1), wrapping; nothing on an empty list (a waiting Return keeps waiting).
     void moveHighlight(int step);
-    // Return: settles a pending query first, then chooses the highlighted row, if any.
+    // Return: settles a pending query first, then chooses the highlighted row, if any; over a
+    // partial index with no row, waits for the first row found.
     void activateHighlighted();
     // A click on row: chosen at once (a pending settle is left alone).
     void choose(int row);
@@ -109,8 +110,6 @@ private:
     void setHighlighted(int row, bool scroll);
     void storeGenerationChanged();
     void takeData(const PaletteIndexStore::Snapshot &data);
-    // Whether the full index puts the first row first too.
-    bool firstRowIsFinal() const;
     void setWaiting(bool waits);
 
     Setup m_setup;

@@ -5,6 +5,7 @@
 #include "storage/conversationrepository.h"
 #include "support/eventpolls.h"
 #include "support/heldpalettereads.h"
+#include "support/keyscript.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/palette/commandpaletteview.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -133,7 +135,8 @@ TEST_F(CommandPaletteViewTest, ClickChoosesTheRowUnderThePointer)
 // The palette opened at start over a real library while its index is still being built: the
 // newest 50 memos are in, the wider partial and the full index come when the test lets them.
 // Seventy memos, the newest last: m65 (among the newest 50) holds "회의" in its body, m10 holds
-// it in its title, m5 alone holds "예산표" (its title), and nobody holds "없는 말".
+// it in its title, m5 alone holds "예산표" (its title), m8 alone holds "계약서" (in its body
+// only), and nobody holds "없는 말".
 class PaletteAtStartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,6 +154,8 @@ protected:
                                 made.title = QStringLiteral("회의록 10");
                             if (i == 5)
                                 made.title = QStringLiteral("예산표 5");
+                            if (i == 8)
+                                made.content = QStringLiteral("계약서 초안을 보냈다");
                             made.capturedAt = made.createdAt = noon.addSecs(60 * i);
                             made.save(db);
                         }
@@ -165,7 +170,7 @@ protected:
     storage::ConversationRepository m_conversations{*m_queue};
 };
 
-// One start: a window holding the palette and the field of the screen a choice opens, which
+// One start: a window holding the palette and the text of the screen a choice opens, which
 // takes the focus when something is chosen.
 struct Start {
     Start(storage::DatabaseQueue &queue, const storage::ConversationRepository &chats,
@@ -179,7 +184,7 @@ struct Start {
         model = new PaletteModel(std::move(setup), &window);
         auto *column = new QVBoxLayout(&window);
         view = new CommandPaletteView(*model, &window);
-        screen = new QLineEdit(&window);
+        screen = new QPlainTextEdit(&window);
         column->addWidget(view);
         column->addWidget(screen);
         QObject::connect(model, &PaletteModel::chosen, screen, [this] { screen->setFocus(); });
@@ -202,42 +207,52 @@ struct Start {
     QWidget window;
     PaletteModel *model = nullptr;
     CommandPaletteView *view = nullptr;
-    QLineEdit *screen = nullptr;
+    QPlainTextEdit *screen = nullptr;
 };
 
 // Typed while only the newest memos are indexed: the palette shows what it has and says it is
-// still looking, never that there is nothing; Return opens a row it showed at once, and else
-// waits, saying so, with the keys typed meanwhile held for the screen it opens (Escape cancels;
-// when nothing is found they go back to the field).
+// still looking, never that there is nothing; Return opens a row it has at once, and else waits,
+// saying so, and opens the first row found as soon as there is one, before the rest of the index
+// is in. Meanwhile Return, Enter and the arrows act on the palette (with no row to open or move
+// to, it keeps waiting) and only the text typed is held for the screen it opens, never a line
+// break; Escape cancels, and when nothing is found the text goes back to the field.
 TEST_F(PaletteAtStartTest, ThePaletteSearchesOnWhileItsIndexIsBuilt)
 {
     enum class Return { none, settled, atOnce };
     enum class Gate { none, wider, full };
-    const QString escape = QStringLiteral("\x1b");
     const struct {
         const char *name;
         QString query;
         QStringList rowsBefore; // the memos shown before Return
         Return press;
-        QString after;        // typed after Return; escape: Escape
+        QString after;        // keys after Return (quorlin::test::sendKeyScript)
         QString chosenAtOnce; // chosen on Return
         Gate opened;          // the index let in afterwards
         QString chosenLater;  // chosen then
         QString field;        // the palette's field in the end
-        QString screen;       // the chosen screen's field in the end
+        QString screen;       // the chosen screen's text in the end
     } cases[] = {
         {"no Return: rows come with the index", QStringLiteral("예산표"), {}, Return::none, {}, {}, Gate::wider, {},
          QStringLiteral("예산표"), {}},
         {"a shown row opens at once", QStringLiteral("회의"), {"memo:m65"}, Return::settled, QStringLiteral("zqx"),
          QStringLiteral("memo:m65"), Gate::none, {}, QStringLiteral("회의"), QStringLiteral("zqx")},
-        {"unseen rows wait for a sure first", QStringLiteral("회의"), {}, Return::atOnce, QStringLiteral("zqx"), {},
-         Gate::wider, QStringLiteral("memo:m10"), QStringLiteral("회의"), QStringLiteral("zqx")},
-        {"no row yet waits, keys held", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("zqx"), {},
+        {"unseen rows: the first opens at once", QStringLiteral("회의"), {}, Return::atOnce, QStringLiteral("zqx"),
+         QStringLiteral("memo:m65"), Gate::none, {}, QStringLiteral("회의"), QStringLiteral("zqx")},
+        {"no row yet waits, text held", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("zqx"), {},
          Gate::wider, QStringLiteral("memo:m5"), QStringLiteral("예산표"), QStringLiteral("zqx")},
-        {"Escape cancels the wait", QStringLiteral("예산표"), {}, Return::settled, escape, {}, Gate::wider, {},
-         QStringLiteral("예산표"), {}},
-        {"found nowhere: the keys go back", QStringLiteral("없는 말"), {}, Return::settled, QStringLiteral("zqx"), {},
-         Gate::full, {}, QStringLiteral("없는 말zqx"), {}},
+        {"found only in an older body: opens once found", QStringLiteral("계약서"), {}, Return::settled,
+         QStringLiteral("zqx"), {}, Gate::wider, QStringLiteral("memo:m8"), QStringLiteral("계약서"),
+         QStringLiteral("zqx")},
+        {"a second Return waits on", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("zq↵x"), {},
+         Gate::wider, QStringLiteral("memo:m5"), QStringLiteral("예산표"), QStringLiteral("zqx")},
+        {"Up and Return wait on", QStringLiteral("계약서"), {}, Return::settled, QStringLiteral("z↑↵q↓x"), {},
+         Gate::wider, QStringLiteral("memo:m8"), QStringLiteral("계약서"), QStringLiteral("zqx")},
+        {"Enter waits on", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("⌤zqx⌤"), {}, Gate::wider,
+         QStringLiteral("memo:m5"), QStringLiteral("예산표"), QStringLiteral("zqx")},
+        {"Escape cancels the wait", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("z⎋"), {},
+         Gate::wider, {}, QStringLiteral("예산표"), {}},
+        {"found nowhere: the text goes back", QStringLiteral("없는 말"), {}, Return::settled, QStringLiteral("zq↵x"),
+         {}, Gate::full, {}, QStringLiteral("없는 말zqx"), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,16 +287,23 @@ TEST_F(PaletteAtStartTest, ThePaletteSearchesOnWhileItsIndexIsBuilt)
             EXPECT_EQ(label->text(), CommandPaletteView::finishingText);
         }
         ASSERT_TRUE(QApplication::focusWidget());
-        if (c.after == escape)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (!c.after.isEmpty())
-            type(QApplication::focusWidget(), c.after);
-        EXPECT_EQ(dismissed.count(), c.after == escape ? 1 : 0);
+        const bool escapes = c.after.contains(u'⎋');
+        quorlin::test::sendKeyScript(c.after);
+        EXPECT_EQ(dismissed.count(), escapes ? 1 : 0);
+        if (c.press != Return::none && c.chosenAtOnce.isEmpty() && !escapes) {
+            EXPECT_TRUE(start.model->choosesWhenIndexed());
+            EXPECT_TRUE(chosen.isEmpty());
+        }
 
         if (c.opened != Gate::none) {
             start.held.openWider();
             ASSERT_TRUE(quorlin::test::processEventsUntil(
                 [&] { return start.store.partial() && start.store.partial()->sources.size() == 70; }));
+            // The wider index found it: chosen with it, the rest of the index still held.
+            if (c.opened == Gate::wider) {
+                EXPECT_FALSE(start.store.snapshot().has_value());
+                EXPECT_EQ(chosenId(), c.chosenLater.isEmpty() ? c.chosenAtOnce : c.chosenLater);
+            }
             if (c.opened == Gate::full) {
                 EXPECT_TRUE(start.model->isSearching());
                 EXPECT_NE(label->text(), CommandPaletteView::emptyText);
@@ -290,11 +312,11 @@ TEST_F(PaletteAtStartTest, ThePaletteSearchesOnWhileItsIndexIsBuilt)
             }
         }
         // Keys handed on arrive through the event loop.
-        quorlin::test::processEventsUntil([&] { return start.screen->text() == c.screen; });
+        quorlin::test::processEventsUntil([&] { return start.screen->toPlainText() == c.screen; });
         EXPECT_EQ(chosenId(), c.chosenLater.isEmpty() ? c.chosenAtOnce : c.chosenLater);
         EXPECT_FALSE(start.model->choosesWhenIndexed());
         EXPECT_EQ(palette.field()->text(), c.field);
-        EXPECT_EQ(start.screen->text(), c.screen);
+        EXPECT_EQ(start.screen->toPlainText(), c.screen);
         if (c.opened == Gate::full) {
             EXPECT_FALSE(start.model->isSearching());
             EXPECT_EQ(label->text(), CommandPaletteView::emptyText);

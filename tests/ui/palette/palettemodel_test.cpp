@@ -251,10 +251,10 @@ TEST_F(PaletteModelTest, ANewGenerationDuringTypingIsSearchedOnceBySettling)
     EXPECT_EQ(palette->highlighted(), 0);
 }
 
-// Return on a typed word before the whole index is in opens the row the whole index finds
-// first: at once when the rows the Return itself made (it settled the word) are sure to start
-// with it, else once enough of the index is in; typing meanwhile drops the choice, and a row
-// picked with the keys opens at once.
+// Return on a typed word before the whole index is in opens the first row of what was typed: at
+// once when there is one (also one the Return itself made by settling the word), else the first
+// one found as soon as a snapshot holds it; typing meanwhile drops the choice, and a row picked
+// with the keys opens at once.
 TEST_F(PaletteModelTest, ReturnBeforeTheIndexIsInOpensTheRowTheWordFinds)
 {
     QList<storage::Source> memos;
@@ -273,9 +273,9 @@ TEST_F(PaletteModelTest, ReturnBeforeTheIndexIsInOpensTheRowTheWordFinds)
         bool chosenAtOnce;
         QString expected;  // the row chosen in the end; none: nothing
     } cases[] = {
-        {"title found by the whole index", QStringLiteral("기차"), false, 0, {}, false, QStringLiteral("memo:m70")},
+        {"title found past the newest", QStringLiteral("기차"), false, 0, {}, false, QStringLiteral("memo:m70")},
         {"after the settle too", QStringLiteral("기차"), true, 0, {}, false, QStringLiteral("memo:m70")},
-        {"a title among the newest is sure", QStringLiteral("메모 4"), false, 0, {}, true, QStringLiteral("memo:m4")},
+        {"a title among the newest", QStringLiteral("메모 4"), false, 0, {}, true, QStringLiteral("memo:m4")},
         {"found nowhere", QStringLiteral("없는 말"), false, 0, {}, false, {}},
         {"typing after Return drops it", QStringLiteral("기차"), false, 0, QStringLiteral("기차표 취소"), false, {}},
         {"a row picked with the keys", QStringLiteral("메모 1"), true, 1, {}, true, QStringLiteral("memo:m10")},

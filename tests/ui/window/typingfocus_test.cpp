@@ -9,6 +9,8 @@
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
 #include "support/heldpalettereads.h"
+#include "support/keyscript.h"
+#include "support/storagecheckarming.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
 #include "ui/chat/chatview.h"
@@ -374,37 +376,62 @@ TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
 
 // Ctrl+K, a word and Return while the palette's index is still being built (only the newest
 // memos in), then keys at once: a row the palette showed opens at once and the keys land in its
-// memo; with no row shown yet the palette says it is finishing, keeps the keys from its field,
-// and opens the memo the rest of the index finds, the keys in it; Escape cancels that.
+// memo; with no row shown yet the palette says it is finishing, keeps the text typed from its
+// field, and opens the first memo the rest of the index finds, by title or text alike, before
+// the index is whole. A second Return, Enter or an arrow while it waits acts on the palette, so
+// the memo's stored text gains the letters alone, never a line break; Escape cancels the wait.
 TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpens)
 {
     signIn();
-    // Sixty memos, the newest last: m55 is among the newest 50, m2 is not.
+    // Sixty memos, the newest last: m55 is among the newest 50, the others named here are not;
+    // m6 holds its word in its text alone.
+    const QHash<int, QString> titles = {{55, QStringLiteral("분기 회의록")}, {2, QStringLiteral("예산표 정리")},
+                                        {3, QStringLiteral("출장 계획")},     {4, QStringLiteral("장비 목록")},
+                                        {5, QStringLiteral("이사 준비")}};
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
     ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
                     for (int i = 0; i < 60; ++i) {
                         storage::Source memo;
                         memo.id = QStringLiteral("m%1").arg(i);
                         memo.type = storage::SourceType::note;
-                        memo.title = i == 55 ? QStringLiteral("분기 회의록") : i == 2 ? QStringLiteral("예산표 정리")
-                                                                                       : QStringLiteral("기록 %1").arg(i);
+                        memo.title = titles.value(i, QStringLiteral("기록 %1").arg(i));
+                        memo.content = i == 6 ? QStringLiteral("계약서 초안") : QStringLiteral("본문");
                         memo.processingStatus = storage::ProcessingStatus::completed;
                         memo.capturedAt = memo.createdAt = start.addSecs(60 * i);
                         memo.save(db);
                     }
                 }).ok());
+    const auto storedContent = [this](const QString &id) {
+        return quorlin::test::besideTheWindows([&, &queue = state().database().dbQueue()] {
+            const auto read = queue.read([&](storage::SqlConnection &db) {
+                const std::optional<storage::Source> memo = storage::SourceRepository::source(db, id);
+                return memo ? memo->content.value_or(QString()) : QStringLiteral("(no memo)");
+            });
+            return read.ok() ? read.value() : QStringLiteral("(not read)");
+        });
+    };
     const struct {
         const char *name;
         QString word;
-        bool shown;        // the memo's row shows before Return
-        bool escape;       // Escape after Return instead of letters
-        QString opened;    // the memo opened in the end; none: nothing
+        bool shown;     // the memo's row shows before Return
+        QString keys;   // pressed right after Return (quorlin::test::sendKeyScript)
+        QString opened; // the memo opened in the end; none: nothing
+        QString stored; // its content then
     } cases[] = {
-        {"a shown row opens at once", QStringLiteral("회의록"), true, false, QStringLiteral("m55")},
-        {"no row yet: opens once found", QStringLiteral("예산표"), false, false, QStringLiteral("m2")},
-        {"no row yet, Escape", QStringLiteral("예산표"), false, true, {}},
+        {"a shown row opens at once", QStringLiteral("회의록"), true, QStringLiteral("zqx"), QStringLiteral("m55"),
+         QStringLiteral("zqx본문")},
+        {"no row yet: opens once found", QStringLiteral("예산표"), false, QStringLiteral("zqx"), QStringLiteral("m2"),
+         QStringLiteral("zqx본문")},
+        {"a second Return while it waits", QStringLiteral("출장"), false, QStringLiteral("zq↵x"), QStringLiteral("m3"),
+         QStringLiteral("zqx본문")},
+        {"Up and Return while it waits", QStringLiteral("장비"), false, QStringLiteral("z↑↵qx"), QStringLiteral("m4"),
+         QStringLiteral("zqx본문")},
+        {"Enter while it waits", QStringLiteral("이사"), false, QStringLiteral("zq⌤x⌤"), QStringLiteral("m5"),
+         QStringLiteral("zqx본문")},
+        {"found in its text alone: opens once found", QStringLiteral("계약서"), false, QStringLiteral("zqx"),
+         QStringLiteral("m6"), QStringLiteral("zqx계약서 초안")},
+        {"no row yet, Escape", QStringLiteral("예산표"), false, QStringLiteral("⎋"), {}, {}},
     };
-    const QString typed = QStringLiteral("zqx");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         palette::PaletteIndexStore store(m_calls);
@@ -434,23 +461,22 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
         EXPECT_EQ(panel->emptyLabel()->text(), palette::CommandPaletteView::searchingText);
 
         ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
-        if (c.escape)
-            ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Escape));
-        else
-            ASSERT_NO_FATAL_FAILURE(typeNow(typed));
+        quorlin::test::sendKeyScript(c.keys);
         if (!c.shown) {
             settle();
-            EXPECT_EQ(window->state().showPalette, !c.escape);
-            if (!c.escape) {
+            EXPECT_EQ(window->state().showPalette, !c.opened.isEmpty());
+            if (!c.opened.isEmpty()) {
                 EXPECT_EQ(panel->field()->text(), c.word);
                 EXPECT_EQ(panel->emptyLabel()->text(), palette::CommandPaletteView::finishingText);
             }
             held.openWider();
             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return store.partial()->sources.size() == 60; }));
+            // Found in the wider index: chosen with it, before the rest of the index.
+            EXPECT_FALSE(window->state().showPalette);
+            EXPECT_FALSE(store.snapshot().has_value());
         }
         if (c.opened.isEmpty()) {
             settle();
-            EXPECT_FALSE(window->state().showPalette);
             EXPECT_FALSE(qobject_cast<detail::SourceDetailView *>(activeScreen(*window)));
         } else {
             ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
@@ -460,7 +486,10 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
             const workspace::AppRoute route = window->routeOpener().currentRoute();
             ASSERT_EQ(route.kind(), workspace::AppRoute::Kind::source);
             EXPECT_EQ(route.sourceRecord()->id, c.opened);
-            EXPECT_EQ(memoText(*window), typed) << focusPath().toStdString();
+            EXPECT_EQ(memoText(*window), c.stored) << focusPath().toStdString();
+            // Saved as typed: the letters alone.
+            quorlin::test::processEventsUntil([&] { return storedContent(c.opened) == c.stored; });
+            EXPECT_EQ(storedContent(c.opened).toStdString(), c.stored.toStdString());
         }
         // The builds end before the store waits for them.
         held.openWider();
