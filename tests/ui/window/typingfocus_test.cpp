@@ -383,9 +383,10 @@ TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
 TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpens)
 {
     signIn();
-    // Sixty memos, the newest last: m55 is among the newest 50, the others named here are not;
+    // Sixty memos, the newest last: m55 and m57 are among the newest 50, the others named here are not;
     // m6 holds its word in its text alone.
-    const QHash<int, QString> titles = {{55, QStringLiteral("분기 회의록")}, {2, QStringLiteral("예산표 정리")},
+    const QHash<int, QString> titles = {{55, QStringLiteral("분기 회의록")}, {57, QStringLiteral("연간 일정표")},
+                                        {2, QStringLiteral("예산표 정리")},
                                         {3, QStringLiteral("출장 계획")},     {4, QStringLiteral("장비 목록")},
                                         {5, QStringLiteral("이사 준비")}};
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -420,6 +421,8 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
     } cases[] = {
         {"a shown row opens at once", QStringLiteral("회의록"), true, QStringLiteral("zqx"), QStringLiteral("m55"),
          QStringLiteral("zqx본문")},
+        {"a shown row: a second Return, Tab and an arrow as it opens", QStringLiteral("일정표"), true,
+         QStringLiteral("z↵q\tx↑⌤"), QStringLiteral("m57"), QStringLiteral("zqx본문")},
         {"no row yet: opens once found", QStringLiteral("예산표"), false, QStringLiteral("zqx"), QStringLiteral("m2"),
          QStringLiteral("zqx본문")},
         {"a second Return while it waits", QStringLiteral("출장"), false, QStringLiteral("zq↵x"), QStringLiteral("m3"),

@@ -3,7 +3,10 @@
 #include "platform/delayedcalls.h"
 #include "platform/threading.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +18,13 @@ QPointer<HeldKeys> &current()
 {
     static QPointer<HeldKeys> hold;
     return hold;
+}
+
+// A key's text that types something: no control character (a line break, a tab, Ctrl+letter).
+bool typesText(const QString &text)
+{
+    return !text.isEmpty()
+           && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -50,15 +60,29 @@ void HeldKeys::holdUntilHandled()
 
 std::shared_ptr<void> HeldKeys::holdUntilDropped()
 {
+    return hold(false);
+}
+
+std::shared_ptr<void> HeldKeys::holdTextUntilDropped()
+{
+    return hold(true);
+}
+
+std::shared_ptr<void> HeldKeys::hold(bool textOnly)
+{
     HeldKeys &hold = running();
     ++hold.m_open;
+    if (textOnly)
+        ++hold.m_textOnly;
     // Whichever comes first, the drop or the bound, ends this hold; the other does nothing.
     auto ended = std::make_shared<bool>(false);
-    const auto end = [self = QPointer<HeldKeys>(&hold), ended] {
+    const auto end = [self = QPointer<HeldKeys>(&hold), ended, textOnly] {
         if (*ended || !self)
             return;
         *ended = true;
         --self->m_open;
+        if (textOnly)
+            --self->m_textOnly;
         self->releaseWhenHandled();
     };
     platform::DelayedCalls::system().callLater(longestHold, &hold, end);
@@ -101,6 +125,9 @@ bool HeldKeys::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        if (m_textOnly == 0 || typesText(static_cast<const QKeyEvent *>(event)->text()))
+            m_held.emplace_back(event->clone());
+        return true;
     case QEvent::InputMethod:
         m_held.emplace_back(event->clone());
         return true;

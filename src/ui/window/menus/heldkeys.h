@@ -36,6 +36,10 @@ public:
     // last copy) or longestHold has passed; from then on as holdUntilHandled(). For work that
     // ends later than the events posted now: a screen made once a read on a worker is back.
     [[nodiscard]] static std::shared_ptr<void> holdUntilDropped();
+    // As holdUntilDropped(), and while it lasts only keys that type text are kept; the others are
+    // dropped. For a screen opened to be typed into: a second Return, a Tab or an arrow pressed
+    // as it opens would reach its text as a line break or a move the user never saw.
+    [[nodiscard]] static std::shared_ptr<void> holdTextUntilDropped();
     // Whether keys are being held now (tests).
     static bool isHolding();
     ~HeldKeys() override;
@@ -46,12 +50,14 @@ protected:
 private:
     HeldKeys();
     static HeldKeys &running();
+    static std::shared_ptr<void> hold(bool textOnly);
     void releaseWhenHandled();
     void release();
 
     std::vector<std::unique_ptr<QEvent>> m_held;
     int m_generation = 0;
-    int m_open = 0; // holds of holdUntilDropped() not dropped yet
+    int m_open = 0;     // holds of holdUntilDropped() not dropped yet
+    int m_textOnly = 0; // of which taken with holdTextUntilDropped()
 };
 
 } // namespace quorlin::ui::window

@@ -465,8 +465,9 @@ void MainWindow::paletteChosen(const palette::PaletteItem &item)
 void MainWindow::openForTyping(const workspace::AppRoute &route)
 {
     // Typed right after the choice, keys would reach the closing palette, the loading page of a
-    // memo (whose row is read on a worker first) or nobody.
-    std::shared_ptr<void> hold = HeldKeys::holdUntilDropped();
+    // memo (whose row is read on a worker first) or nobody. Only text: a second Return pressed as
+    // the memo opens would become a line break at the top of its text.
+    std::shared_ptr<void> hold = HeldKeys::holdTextUntilDropped();
     m_routes->openRoute(route);
     focusActivePane();
     PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr;
