@@ -37,24 +37,58 @@ bool cannotMakeTheLog(const QString &path, const DatabaseError &error)
     return logUnmade && QFileInfo(path).isFile() && !QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
+// Opens the file at path for writing, with its write-ahead log: shared, or, where the disk has
+// no room for the log's shared memory, for this program alone. noRoomToShare says why when the
+// shared opening failed as a full disk, whatever came of the second.
+Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openWritable(const QString &path,
+                                                                   std::optional<DatabaseError> &noRoomToShare)
+{
+    auto queue = openMigratedDatabaseQueue(path);
+    // The shared memory cannot grow on a full disk, though reading needs no room at all: alone,
+    // the connection keeps that index in its own memory.
+    if (!queue.ok() && queue.error().isFull()) {
+        noRoomToShare = queue.error();
+        queue = openMigratedDatabaseQueue(path, FileSharing::alone);
+    }
+    return queue;
+}
+
+void logHeldAlone(const DatabaseError &noRoomToShare)
+{
+    logWarning(QStringLiteral("No room on the disk to share the database (%1); opening it for this program alone")
+                   .arg(noRoomToShare.message()));
+}
+
+// The connection that takes the place of a file read as it stands once the log can be made;
+// null while it cannot. Quiet until then: every write asks, and each would say the same.
+std::unique_ptr<SqlConnection> writableConnection(const QString &path)
+{
+    std::optional<DatabaseError> noRoomToShare;
+    auto queue = openWritable(path, noRoomToShare);
+    if (!queue.ok())
+        return nullptr;
+    if (noRoomToShare)
+        logHeldAlone(*noRoomToShare);
+    return queue.value()->takeConnection();
+}
+
 } // namespace
 
 Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QString &path)
 {
-    auto queue = openMigratedDatabaseQueue(path);
-    bool shortOfSpace = false;
-    // The shared memory cannot grow on a full disk, though reading needs no room at all: alone,
-    // the connection keeps that index in its own memory.
-    if (!queue.ok() && queue.error().isFull()) {
-        logWarning(QStringLiteral("No room on the disk to share the database (%1); opening it for this program alone")
-                       .arg(queue.error().message()));
-        queue = openMigratedDatabaseQueue(path, FileSharing::alone);
-        shortOfSpace = true;
-    }
+    std::optional<DatabaseError> noRoomToShare;
+    auto queue = openWritable(path, noRoomToShare);
+    bool shortOfSpace = noRoomToShare.has_value();
+    if (noRoomToShare)
+        logHeldAlone(*noRoomToShare);
     if (!queue.ok() && cannotMakeTheLog(path, queue.error())) {
         logWarning(QStringLiteral("The database's log cannot be made beside it (%1); reading the file as it stands")
                        .arg(queue.error().message()));
         auto read = openMigratedDatabaseQueue(path, FileSharing::asItStands);
+        // Its saves fail as a full disk until the log can be made; the first write after that
+        // opens the file for writing in its place, so the program saves again without a restart.
+        if (read.ok())
+            read.value()->reopenForWritingWith([path] { return writableConnection(path); });
         // Kept when it says more: a missing migration refused as a full disk is told in Korean.
         if (read.ok() || read.error().isFull())
             queue = std::move(read);

@@ -35,7 +35,9 @@ public:
     // full disk (DatabaseError::isFull) until room is made, and then go through. Where not even
     // the "-wal" can be made beside a file that has none, it reads the file as it stands
     // (FileSharing::asItStands); that database isShortOfSpace() too, and its saves fail as a full
-    // disk until it is opened again.
+    // disk until room is made: then the first write opens the file again for writing (as above:
+    // shared, or alone) in place of the read-only connection and goes through
+    // (DatabaseQueue::reopenForWritingWith).
     static Result<std::unique_ptr<AppDatabase>, DatabaseError> open(const QString &path);
 
     // The database at locations.databaseFile(): moves the older folder layout into place,
@@ -92,7 +94,8 @@ public:
     DatabaseQueue &dbQueue() { return *m_dbQueue; }
 
     // Whether the disk had no room when the file was opened, so that it is held for this
-    // program alone: no other connection (not even a readAside()) can read it meanwhile.
+    // program alone: no other connection (not even a readAside()) can read it meanwhile. Says
+    // how the file was opened; it stays so once room is made.
     bool isShortOfSpace() const { return m_shortOfSpace; }
 
     // Registers a function that stops one background writer and returns only once it has

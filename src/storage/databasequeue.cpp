@@ -59,6 +59,24 @@ void DatabaseQueue::rollback()
     }
 }
 
+void DatabaseQueue::takeWritableConnection()
+{
+    if (!m_reopen)
+        return;
+    std::unique_ptr<SqlConnection> writable = m_reopen();
+    if (!writable)
+        return; // still no room: the write fails on the read-only connection, the next one asks again
+    m_connection = std::move(writable);
+    m_reopen = nullptr;
+    logInfo(QStringLiteral("The database can be written again: opened for writing in place of the read-only one"));
+}
+
+void DatabaseQueue::reopenForWritingWith(Reopening reopen)
+{
+    std::unique_lock lock(m_lock);
+    m_reopen = std::move(reopen);
+}
+
 DatabaseError DatabaseQueue::closedError()
 {
     return DatabaseError::closed();
@@ -178,6 +196,16 @@ void DatabaseQueue::close()
     assertNotNested();
     std::unique_lock lock(m_lock);
     m_connection.reset();
+    m_reopen = nullptr;
+}
+
+std::unique_ptr<SqlConnection> DatabaseQueue::takeConnection()
+{
+    GuiThreadStorage::check("DatabaseQueue::takeConnection");
+    assertNotNested();
+    std::unique_lock lock(m_lock);
+    m_reopen = nullptr;
+    return std::move(m_connection);
 }
 
 bool DatabaseQueue::isOpen() const

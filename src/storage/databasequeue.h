@@ -48,6 +48,8 @@ namespace quorlin::storage {
 //  4. m_holder is the id of the thread running fn, and the default id while none is.
 //  5. No write() runs while a readAside() does, unless the file keeps a write-ahead log (then
 //     a write commits beside the reader, which goes on seeing the file as it was).
+//  6. While m_reopen is set the connection only reads; it is replaced, under m_lock, only
+//     between two calls, and m_reopen is cleared with it.
 class DatabaseQueue {
 public:
     explicit DatabaseQueue(std::unique_ptr<SqlConnection> connection);
@@ -115,6 +117,7 @@ public:
         const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
+        takeWritableConnection();
         const DeadlineWait wait(*m_connection);
         try {
             m_connection->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
@@ -181,9 +184,24 @@ public:
     // (writes) for a read aside to end.
     int waitingCalls() const { return m_lock.waiting() + m_writesAtTheGate.load(); }
 
+    // Gives a connection to the same file that can write, or null while none can be made (the
+    // disk still has no room for the write-ahead log).
+    using Reopening = std::function<std::unique_ptr<SqlConnection>()>;
+    // For a queue whose connection only reads (a file read as it stands): every write() first
+    // asks reopen, under the queue's lock, until it gives a connection; that one takes the
+    // read-only one's place, and the write and every later call run on it. A write asked while
+    // none can be made runs on the read-only connection and fails as before. So the program
+    // saves again once room is made, without opening the library again, and the other calls
+    // simply go on. Any thread.
+    void reopenForWritingWith(Reopening reopen);
+
     // Closes the connection after any call in progress has finished; later calls fail.
     // Erasing local data goes through here so that nothing is written back afterwards.
     void close();
+    // Closes the queue as close() does, handing its connection to the caller instead of closing
+    // it (null when the queue was closed already): a connection opened and migrated through a
+    // queue of its own, to go on in another one.
+    std::unique_ptr<SqlConnection> takeConnection();
     bool isOpen() const;
     // The path of the database file (empty once closed).
     QString path() const;
@@ -273,6 +291,9 @@ private:
         }
     }
     void rollback();
+    // Under m_lock, between calls: puts a connection that can write in place of a read-only
+    // one when m_reopen can make it now (invariant 6).
+    void takeWritableConnection();
     static DatabaseError closedError();
     static DatabaseError abandonedError();
     // The read-only connection of readAside(), or "closed" once the queue is.
@@ -291,6 +312,7 @@ private:
     std::mutex m_readMark;        // guards m_readRunning against the interrupt of abandonReads()
     bool m_readRunning = false;   // a read runs on the connection; guarded by m_readMark
     std::unique_ptr<SqlConnection> m_connection; // guarded by m_lock
+    Reopening m_reopen; // set while the connection only reads; guarded by m_lock
 };
 
 } // namespace quorlin::storage

@@ -33,7 +33,9 @@ void registerMigrations(DatabaseMigrator &migrator);
 // Alone, the connection holds the file for itself from its first read and keeps that index in
 // its own memory: no "-shm" is made or grown, so a disk without room for one still opens.
 // As it stands, the file is only read, without a log (SQLite's "immutable"), for a
-// folder where not even the "-wal" can be made; every write then fails as a full disk.
+// folder where not even the "-wal" can be made; every write on it fails as a full disk (the
+// application's database puts a writable connection in its place once it can, see
+// AppDatabase::open).
 enum class FileSharing { shared, alone, asItStands };
 
 // Opens (creating when missing) the database file at path as the one connection of a new queue,

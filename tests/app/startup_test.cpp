@@ -291,7 +291,8 @@ TEST_F(StartupTest, AQuitRightAfterAnImportStartsKeepsTheFileWholeOrNamesIt)
 // and trying again with room opens the library as usual. Where the log's shared memory cannot
 // grow, the file is held alone and saves go through as soon as room is made. Where not even an
 // empty file can be made (SQLite then says only "unable to open database file", and the start
-// used to end there, in English), the file is read as it stands until it is opened again.
+// used to end there, in English), the file is read as it stands, and the first save once room
+// is made opens it for writing in its place, without opening the library again.
 TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
 {
     const auto memo = [](const QString &id) {
@@ -321,10 +322,9 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
     const struct {
         const char *name;
         bool noFileLeft;
-        bool savesOnceRoomIsMade; // without opening the library again
     } cases[] = {
-        {"no room to grow a file or the shared memory", false, true},
-        {"not even the log's own file can be made", true, false},
+        {"no room to grow a file or the shared memory", false},
+        {"not even the log's own file can be made", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +337,6 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
             m_started = StartedApp();
         }
         const QByteArray before = quorlin::test::readFile(locations().databaseFile());
-        bool savedB = false;
         {
             quorlin::test::FullDiskVfs disk;
             disk.setNoFileLeft(c.noFileLeft);
@@ -363,12 +362,13 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
                 EXPECT_EQ(refused.error().description(), storage::DatabaseError::noSpaceText);
                 EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), before);
 
+                // Without opening the library again; the reads go on as before.
                 disk.setFull(false);
-                if (c.savesOnceRoomIsMade) {
-                    EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
-                    EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-                    savedB = true;
-                }
+                const auto saved = save(*state, QStringLiteral("B"));
+                EXPECT_TRUE(saved.ok()) << saved.error().message().toStdString();
+                EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+                EXPECT_TRUE(QFileInfo::exists(locations().databaseFile() + QStringLiteral("-wal")));
+                ASSERT_TRUE(save(*state, QStringLiteral("C")).ok());
                 state.reset();
                 m_started = StartedApp();
             }
@@ -377,10 +377,7 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
             ASSERT_NE(state, nullptr);
             EXPECT_FALSE(m_started.notice.has_value());
             EXPECT_FALSE(state->database().isShortOfSpace());
-            if (!savedB) {
-                EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
-            }
-            EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+            EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
             state.reset();
             m_started = StartedApp();
         }

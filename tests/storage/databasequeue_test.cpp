@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -158,6 +159,105 @@ TEST_F(DatabaseQueueTest, ClosedQueueRefusesCalls)
     const auto read = m_queue->read([](SqlConnection &) { return 1; });
     ASSERT_FALSE(read.ok());
     EXPECT_TRUE(read.error().isClosed());
+}
+
+// A queue over a file read as it stands, with a way to open it for writing that works once
+// room is made (roomMade), counting how often it is asked and whether two asks overlapped.
+class ReopeningQueueTest : public DatabaseQueueTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseQueueTest::SetUp();
+        ASSERT_TRUE(insert(QStringLiteral("a")).ok());
+        m_queue.reset();
+        auto readOnly = SqlConnection::openForReading(QUrl::fromLocalFile(path()).toString(QUrl::FullyEncoded)
+                                                      + QStringLiteral("?immutable=1"));
+        ASSERT_TRUE(readOnly.ok()) << readOnly.error().message().toStdString();
+        m_queue = std::make_unique<DatabaseQueue>(std::move(readOnly).value());
+        m_queue->reopenForWritingWith([this]() -> std::unique_ptr<SqlConnection> {
+            if (m_inside.fetch_add(1) != 0)
+                m_overlapped = true;
+            ++m_asked;
+            std::unique_ptr<SqlConnection> made;
+            if (m_roomMade) {
+                auto opened = SqlConnection::open(path());
+                if (opened.ok())
+                    made = std::move(opened).value();
+            }
+            --m_inside;
+            return made;
+        });
+    }
+
+    QString path() const { return QDir(m_dir.path()).filePath(QStringLiteral("t.db")); }
+    Result<void, DatabaseError> insert(const QString &id)
+    {
+        return m_queue->write([&](SqlConnection &db) {
+            db.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {id});
+        });
+    }
+
+    std::atomic<bool> m_roomMade{false};
+    std::atomic<int> m_asked{0};
+    std::atomic<int> m_inside{0};
+    std::atomic<bool> m_overlapped{false};
+};
+
+// While no connection can write, a write fails as a full disk and changes nothing; the first
+// write after room is made puts a writable connection in place, once, however many writers ask
+// at the same time, and every later call runs on it. Reads on other threads go on all the while
+// and never fail.
+TEST_F(ReopeningQueueTest, AWriteOnceRoomIsMadeOpensTheFileForWritingWhileReadsGoOn)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> failedReads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const qint64 rows = count();
+                if (rows < 1)
+                    ++failedReads;
+                ++reads;
+            }
+        });
+    }
+
+    const auto refused = insert(QStringLiteral("b"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().isFull()) << refused.error().message().toStdString();
+    EXPECT_EQ(m_asked, 1);
+
+    m_roomMade = true;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([this, w] { EXPECT_TRUE(insert(QStringLiteral("w%1").arg(w)).ok()); });
+    for (auto &writer : writers)
+        writer.join();
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_TRUE(insert(QStringLiteral("c")).ok());
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_FALSE(m_overlapped);
+
+    EXPECT_TRUE(untilHolds([&] { return reads.load() >= 3; }));
+    stop = true;
+    for (auto &reader : readers)
+        reader.join();
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(count(), 6);
+}
+
+// A closed queue stays closed: its writes never open the file again (after erasing all local
+// data, that would make a database where none may be).
+TEST_F(ReopeningQueueTest, AClosedQueueIsNeverOpenedForWritingAgain)
+{
+    m_roomMade = true;
+    m_queue->close();
+    const auto refused = insert(QStringLiteral("b"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().isClosed());
+    EXPECT_EQ(m_asked, 0);
 }
 
 // Errors of the storage's own making carry a kind of their own, never a borrowed SQLite code,

@@ -20,6 +20,7 @@
 #include "ui/design/behaviour/pageappearance.h"
 #include "ui/detail/detailparts.h"
 #include "ui/detail/facebutton.h"
+#include "ui/detail/memosavestatus.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originalpane.h"
 #include "ui/detail/revisionhistoryview.h"
@@ -363,7 +364,8 @@ void SourceDetailView::buildMemoEditor()
     m_link = std::make_shared<editors::MarkdownEditorLink>();
     m_format = new editors::RichMemoFormatState(this);
     auto *toolbar = new editors::RichMemoToolbar(m_link, m_format);
-    m_saveStatus = plainLabel(QString(), 11.5, AppTheme::textTertiary);
+    m_saveStatus = new MemoSaveStatus;
+    connect(m_saveStatus, &MemoSaveStatus::retryRequested, m_model.get(), &SourceDetailModel::saveMemo);
     toolbar->setTrailing(m_saveStatus);
     column->addWidget(toolbar);
     column->addWidget(new design::QuorlinHairline);
@@ -408,6 +410,16 @@ bool SourceDetailView::summaryCollapsed()
 void SourceDetailView::setSummaryCollapsed(bool collapsed)
 {
     platform::Settings::setValue(summaryCollapsedKey, collapsed);
+}
+
+QLabel *SourceDetailView::memoSaveStatus() const
+{
+    return m_saveStatus ? m_saveStatus->label() : nullptr;
+}
+
+QAbstractButton *SourceDetailView::memoSaveRetry() const
+{
+    return m_saveStatus ? m_saveStatus->retryButton() : nullptr;
 }
 
 QWidget *SourceDetailView::unfoldButton() const
@@ -470,14 +482,7 @@ void SourceDetailView::sync()
     }
     if (m_memoEditor) {
         m_memoEditor->setMarkdown(model.noteDraft());
-        const bool failed = model.noteSaveError().has_value();
-        m_saveStatus->setText(failed ? SourceDetailModel::autosaveFailedText
-                              : model.noteDraft() == model.savedContent() ? QStringLiteral("저장됨")
-                                                                          : QStringLiteral("저장 중…"));
-        design::followTextColor(m_saveStatus, [failed] {
-            return failed ? AppTheme::danger.toColor() : AppTheme::textTertiary.current();
-        });
-        m_saveStatus->setToolTip(model.noteSaveError().value_or(QStringLiteral("고치는 대로 저장돼요.")));
+        m_saveStatus->setState(model.noteSaveError(), model.noteDraft() == model.savedContent());
     }
     m_cardScroll->parentWidget()->setVisible(!memoEditorShown);
     if (!memoEditorShown)

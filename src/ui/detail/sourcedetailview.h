@@ -37,6 +37,7 @@ class RichMemoFormatState;
 
 namespace quorlin::ui::detail {
 
+class MemoSaveStatus;
 class SourceDetailAlerts;
 class SourceDetailModel;
 
@@ -117,7 +118,9 @@ public:
     // read-only reader instead (with a notice above it).
     editors::RichMemoEditor *memoEditor() const { return m_memoEditor; }
     editors::LongTextReader *memoReader() const { return m_memoReader; }
-    QLabel *memoSaveStatus() const { return m_saveStatus; }
+    QLabel *memoSaveStatus() const;
+    // "다시 시도" beside a failed save's label, or null without the editor.
+    QAbstractButton *memoSaveRetry() const;
     editors::CopyToast *toast() const { return m_toast.get(); }
     void beginRename();
 
@@ -161,7 +164,7 @@ private:
     QWidget *m_memoCard = nullptr;
     editors::RichMemoEditor *m_memoEditor = nullptr;
     editors::LongTextReader *m_memoReader = nullptr;
-    QLabel *m_saveStatus = nullptr;
+    MemoSaveStatus *m_saveStatus = nullptr;
     std::shared_ptr<editors::MarkdownEditorLink> m_link;
     editors::RichMemoFormatState *m_format = nullptr;
     QScrollArea *m_summaryScroll;
