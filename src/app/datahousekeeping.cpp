@@ -1,10 +1,14 @@
 #include "app/datahousekeeping.h"
 
+#include "platform/log.h"
 #include "storage/datalayout.h"
 #include "storage/databasequeue.h"
 #include "storage/notereconciliation.h"
+#include "storage/revisionfiles.h"
+#include "storage/sourcerevision.h"
 #include "storage/sourcerenaming.h"
 #include "storage/wikifolders.h"
+#include "storage/wikirevision.h"
 
 namespace quorlin::app {
 
@@ -48,6 +52,28 @@ std::optional<QStringList> placementPaths(const storage::SourceRepository &sourc
     return paths;
 }
 
+// The snapshot files of note and page revisions that no row names; those of this launch may
+// still be waiting for their rows.
+void sweepSnapshotsWithoutRevisions(const storage::SourceRepository &sources, const QDateTime &launchedAt,
+                                    const storage::SourcePages::IsCancelled &isCancelled)
+{
+    const storage::DataLocations &locations = sources.locations();
+    const struct {
+        QLatin1String table;
+        QString folder;
+    } kinds[] = {{storage::SourceRevision::tableName, locations.noteRevisionsDirectory()},
+                 {storage::WikiRevision::tableName, locations.wikiRevisionsDirectory()}};
+    for (const auto &kind : kinds) {
+        const auto removed = storage::removeSnapshotsWithoutRevisions(sources.dbQueue(), locations, kind.table,
+                                                                      kind.folder, launchedAt, isCancelled);
+        if (!removed)
+            logWarning(QStringLiteral("Snapshots without revision not checked in %1: %2")
+                           .arg(kind.table, removed.error().description()));
+        else if (removed.value() > 0)
+            logInfo(QStringLiteral("Removed %1 snapshot files no %2 row names").arg(removed.value()).arg(kind.table));
+    }
+}
+
 } // namespace
 
 std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources,
@@ -88,6 +114,9 @@ void tidyDataFolders(const storage::SourceRepository &sources, const storage::Wi
         return;
     storage::DataLayout(sources.locations())
         .sweepStoredCopies(storedFilePaths(sources, isCancelled), launchedAt, QDateTime::currentDateTime());
+    if (cancelled())
+        return;
+    sweepSnapshotsWithoutRevisions(sources, launchedAt, isCancelled);
 }
 
 } // namespace quorlin::app

@@ -17,7 +17,10 @@ namespace quorlin::app {
 // matched with their rows (files moved or renamed outside the program), note and wiki files
 // renamed after their titles, the files no row refers to moved aside to ".orphans", and the
 // stored copies in "raw/files" that imports killed half-way left behind removed
-// (DataLayout::sweepStoredCopies; launchedAt tells the copies of imports running now apart).
+// (DataLayout::sweepStoredCopies; launchedAt tells the copies of imports running now apart), and
+// the revision snapshot files that no revision row names removed
+// (storage::removeSnapshotsWithoutRevisions; launchedAt again spares the snapshots of writes
+// running now).
 //
 // The sweep's catalogue is every stored Markdown path of both tables. When either read fails
 // nothing is swept: a partial catalogue would send live notes aside. An empty catalogue is not

@@ -2,7 +2,9 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/filemoves.h"
 #include "platform/log.h"
+#include "platform/regularfileread.h"
 #include "platform/threading.h"
 #include "platform/workpriority.h"
 #include "storage/databasequeue.h"
@@ -64,6 +66,32 @@ const FileArray fileArrays[] = {
     {MemoSaves::Kind::wikiPage, wikiPagesKey, wikiIdKey},
     {MemoSaves::Kind::newMemo, newMemosKey, memoIdKey},
 };
+
+// The labels of the files kept beside the draft file.
+const QString unreadableLabel = QStringLiteral("unreadable");
+const QString orphanedLabel = QStringLiteral("orphaned");
+
+QString kindName(MemoSaves::Kind kind)
+{
+    switch (kind) {
+    case MemoSaves::Kind::memo:
+        return QStringLiteral("memo");
+    case MemoSaves::Kind::wikiPage:
+        return QStringLiteral("wiki page");
+    case MemoSaves::Kind::newMemo:
+        return QStringLiteral("new memo");
+    }
+    return QString();
+}
+
+// What the user is told of a draft file that could not be read whole: where it was set aside,
+// or that it was left in place when setAsideTo is empty.
+QString unreadableNoticeText(const QString &draftFile, const QString &setAsideTo)
+{
+    if (setAsideTo.isEmpty())
+        return QStringLiteral("저장하지 못한 글을 모아 둔 파일을 읽지 못했어요. 파일은 그대로 두었어요: %1").arg(draftFile);
+    return QStringLiteral("저장하지 못한 글을 모아 둔 파일을 읽지 못해 옆에 따로 옮겨 두었어요: %1").arg(setAsideTo);
+}
 
 } // namespace
 
@@ -174,8 +202,14 @@ void MemoSaves::restoreKept()
 {
     m_roundRunning = true;
     m_worker.run([file = m_draftFile] { return readKept(file); },
-                 [this](const QList<Draft> &kept) {
+                 [this](const Kept &found) {
                      m_roundRunning = false;
+                     m_fileStuck = found.stuck;
+                     if (found.stuck || !found.setAsideTo.isEmpty()) {
+                         m_unreadableNotice = unreadableNoticeText(m_draftFile, found.setAsideTo);
+                         Q_EMIT unreadableNoticeReady();
+                     }
+                     const QList<Draft> &kept = found.drafts;
                      for (const Draft &draft : kept) {
                          const QString key = keyOf(draft.kind, draft.id);
                          if (!m_pending.contains(key))
@@ -197,8 +231,8 @@ void MemoSaves::startRound(std::chrono::milliseconds lockWait)
     for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
         drafts.append(it->draft);
     m_roundRunning = true;
-    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts, file = m_draftFile,
-                  lockWait] { return storeRound(*repository, wikis, drafts, file, lockWait); },
+    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts, file = m_draftFile, stuck = m_fileStuck,
+                  lockWait] { return storeRound(*repository, wikis, drafts, file, stuck, lockWait); },
                  [this](const QList<Outcome> &outcomes) { finishRound(outcomes); });
 }
 
@@ -230,8 +264,7 @@ void MemoSaves::finishRound(const QList<Outcome> &outcomes)
                 Q_EMIT failed(draft.id, draft.text, *outcome.failure);
             } else {
                 logWarning(QStringLiteral("Saving the %1 text of %2 failed: %3; kept and tried again")
-                               .arg(draft.kind == Kind::wikiPage ? QStringLiteral("wiki page") : QStringLiteral("new memo"),
-                                    draft.id, *outcome.failure));
+                               .arg(kindName(draft.kind), draft.id, *outcome.failure));
                 Q_EMIT draftFailed(draft.kind, draft.id, draft.text, *outcome.failure);
             }
         }
@@ -294,56 +327,86 @@ void MemoSaves::finishAtQuit()
                        .arg(m_draftFile));
 }
 
+std::optional<QString> MemoSaves::takeUnreadableNotice()
+{
+    Q_ASSERT(isGuiThread());
+    return std::exchange(m_unreadableNotice, std::nullopt);
+}
+
 // ---- Worker ---------------------------------------------------------------------------------
 
 QList<MemoSaves::Outcome> MemoSaves::storeRound(const storage::SourceRepository &repository,
                                                 const storage::WikiRepository *wikis,
                                                 const QList<Draft> &drafts, const QString &draftFile,
-                                                std::chrono::milliseconds lockWait)
+                                                bool fileStuck, std::chrono::milliseconds lockWait)
 {
     // The user waits for this: it goes before background writes waiting for the database.
     const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
     const storage::DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + lockWait);
     QList<Outcome> outcomes;
     QList<Draft> unstored;
+    QList<Draft> orphaned;
+    QList<qsizetype> orphanedOutcomes;
     for (const Draft &draft : drafts) {
-        std::optional<QString> failure = store(repository, wikis, draft);
-        if (failure)
+        Stored stored = store(repository, wikis, draft);
+        if (stored.failure)
             unstored.append(draft);
-        outcomes.append({draft, std::move(failure)});
+        else if (stored.recordGone) {
+            orphaned.append(draft);
+            orphanedOutcomes.append(outcomes.size());
+        }
+        outcomes.append({draft, std::move(stored.failure)});
     }
-    keep(draftFile, unstored);
+    // Texts that cannot be kept beside stay pending, and in the draft file.
+    if (!orphaned.isEmpty()) {
+        if (const std::optional<QString> failure = keepOrphaned(draftFile, orphaned)) {
+            unstored += orphaned;
+            for (const qsizetype at : orphanedOutcomes)
+                outcomes[at].failure = failure;
+        }
+    }
+    if (!fileStuck)
+        keep(draftFile, unstored);
+    else if (!unstored.isEmpty())
+        logWarning(QStringLiteral("%1 typed text(s) not stored and not kept in %2: the unreadable file there "
+                                  "could not be set aside")
+                       .arg(unstored.size())
+                       .arg(draftFile));
     return outcomes;
 }
 
-std::optional<QString> MemoSaves::store(const storage::SourceRepository &repository,
-                                        const storage::WikiRepository *wikis, const Draft &draft)
+MemoSaves::Stored MemoSaves::store(const storage::SourceRepository &repository,
+                                   const storage::WikiRepository *wikis, const Draft &draft)
 {
+    const auto failed = [](const QString &reason) { return Stored{reason, false}; };
     storage::DatabaseQueue &queue = repository.dbQueue();
     switch (draft.kind) {
     case Kind::memo: {
-        // The content column only; a memo deleted meanwhile changes no row and is done with.
-        const auto written = queue.write(
-            [&](storage::SqlConnection &db) { storage::SourceRepository::setContent(db, draft.id, draft.text); });
-        return written.ok() ? std::nullopt : std::optional(written.error().description());
+        // The content column only; a memo deleted meanwhile changes no row.
+        bool gone = false;
+        const auto written = queue.write([&](storage::SqlConnection &db) {
+            storage::SourceRepository::setContent(db, draft.id, draft.text);
+            gone = db.changes() == 0;
+        });
+        return written.ok() ? Stored{std::nullopt, gone} : failed(written.error().description());
     }
     case Kind::wikiPage: {
         if (!wikis)
-            return QStringLiteral("no wiki repository to store the page through"); // never in the program
+            return failed(QStringLiteral("no wiki repository to store the page through")); // never in the program
         const auto row = wikis->dbQueue().read(
             [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, draft.id); });
         if (!row.ok())
-            return row.error().description();
+            return failed(row.error().description());
         if (!row.value())
-            return std::nullopt; // the page was deleted meanwhile: nothing to keep it for
+            return Stored{std::nullopt, true};
         // The page's own hand save: a revision, marked as edited by hand. The same text stored
         // again (a kill before the file's rewrite) makes no second revision.
         storage::Wiki page = *row.value();
         const auto written = wikis->writeMarkdown(draft.text, page, storage::WikiRevisionReason::edit, true);
         if (!written.ok())
-            return written.error().description();
+            return failed(written.error().description());
         platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, draft.id}});
-        return std::nullopt;
+        return {};
     }
     case Kind::newMemo: {
         // Under the id the tab gave it: stored again, it is the same memo with the same text.
@@ -379,7 +442,7 @@ std::optional<QString> MemoSaves::store(const storage::SourceRepository &reposit
             inserted = true;
         });
         if (!written.ok())
-            return written.error().description();
+            return failed(written.error().description());
         // Filing is best effort, as the tab's own save does: the memo is stored either way.
         if (inserted && draft.folder)
             logIfFailed(queue.write([&](storage::SqlConnection &db) {
@@ -387,30 +450,31 @@ std::optional<QString> MemoSaves::store(const storage::SourceRepository &reposit
                         }),
                         QStringLiteral("Filing memo %1 in its folder").arg(draft.id));
         platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, draft.id}});
-        return std::nullopt;
+        return {};
     }
     }
-    return std::nullopt;
+    return {};
 }
 
-QList<MemoSaves::Draft> MemoSaves::readKept(const QString &draftFile)
+int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
 {
-    QFile file(draftFile);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        logWarning(QStringLiteral("Kept memo texts unreadable: %1").arg(file.errorString()));
-        return {};
-    }
-    const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
-    QList<Draft> drafts;
+    int unreadable = 0;
     for (const FileArray &array : fileArrays) {
-        for (const QJsonValue &value : document.value(array.arrayKey).toArray()) {
+        const QJsonValue listed = document.value(array.arrayKey);
+        if (listed.isUndefined())
+            continue;
+        if (!listed.isArray()) {
+            ++unreadable;
+            continue;
+        }
+        for (const QJsonValue &value : listed.toArray()) {
             const QJsonObject entry = value.toObject();
             Draft draft{array.kind, entry.value(array.idKey).toString(), entry.value(textKey).toString(),
-                        std::nullopt, {}, std::nullopt};
-            if (draft.id.isEmpty() || !entry.value(textKey).isString())
+                                   std::nullopt, {}, std::nullopt};
+            if (draft.id.isEmpty() || !entry.value(textKey).isString()) {
+                ++unreadable;
                 continue;
+            }
             if (entry.value(folderKey).isString())
                 draft.folder = entry.value(folderKey).toString();
             if (entry.contains(capturedAtKey))
@@ -426,16 +490,11 @@ QList<MemoSaves::Draft> MemoSaves::readKept(const QString &draftFile)
             drafts.append(draft);
         }
     }
-    return drafts;
+    return unreadable;
 }
 
-void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
+QByteArray MemoSaves::encode(const QList<Draft> &drafts)
 {
-    if (drafts.isEmpty()) {
-        if (QFile::exists(draftFile) && !QFile::remove(draftFile))
-            logWarning(QStringLiteral("Could not remove the kept memo texts at %1").arg(draftFile));
-        return;
-    }
     QJsonObject document;
     for (const FileArray &array : fileArrays) {
         QJsonArray entries;
@@ -459,12 +518,74 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
         if (!entries.isEmpty() || array.kind == Kind::memo)
             document.insert(array.arrayKey, entries);
     }
-    // A write that runs out of room leaves the texts kept before as they were.
-    if (const auto written = storage::writeFileAtomically(draftFile, QJsonDocument(document).toJson(QJsonDocument::Compact));
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+MemoSaves::Kept MemoSaves::readKept(const QString &draftFile)
+{
+    Kept kept;
+    const platform::RegularFileRead read = platform::readRegularFile(draftFile, draftFileByteLimit);
+    if (read.outcome == platform::RegularFileRead::Outcome::missing)
+        return kept;
+    QString problem = read.reason;
+    if (read.isRead()) {
+        QJsonParseError parsed;
+        const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &parsed);
+        if (parsed.error != QJsonParseError::NoError)
+            problem = parsed.errorString();
+        else if (!document.isObject())
+            problem = QStringLiteral("not a JSON object");
+        else if (const int unreadable = decode(document.object(), kept.drafts); unreadable > 0)
+            problem = QStringLiteral("%1 unreadable entries").arg(unreadable);
+        else
+            return kept;
+    }
+    // Rewriting it would lose what could not be read, and another program may have put it there:
+    // it goes aside, as it is, link or pipe alike.
+    QString error;
+    kept.setAsideTo = platform::moveAsideDated(draftFile, unreadableLabel, &error);
+    if (kept.setAsideTo.isEmpty()) {
+        kept.stuck = true;
+        logWarning(QStringLiteral("Kept memo texts unreadable at %1 (%2) and not set aside (%3): left as they are")
+                       .arg(draftFile, problem, error));
+    } else {
+        logWarning(QStringLiteral("Kept memo texts unreadable (%1): set aside as %2; %3 text(s) read from them")
+                       .arg(problem, kept.setAsideTo)
+                       .arg(kept.drafts.size()));
+    }
+    return kept;
+}
+
+void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
+{
+    if (drafts.isEmpty()) {
+        if (storage::somethingExistsAt(draftFile) && !QFile::remove(draftFile))
+            logWarning(QStringLiteral("Could not remove the kept memo texts at %1").arg(draftFile));
+        return;
+    }
+    // A write that runs out of room leaves the texts kept before as they were; a link put at the
+    // file's place is replaced, never written through.
+    if (const auto written = storage::writeFileAtomically(draftFile, encode(drafts), storage::LinkAtPath::replaced);
         !written)
         logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s): %2")
                        .arg(drafts.size())
                        .arg(written.error().description()));
+}
+
+std::optional<QString> MemoSaves::keepOrphaned(const QString &draftFile, const QList<Draft> &drafts)
+{
+    const QString file = platform::freeDatedName(draftFile, orphanedLabel);
+    if (const auto written = storage::writeFileAtomically(file, encode(drafts), storage::LinkAtPath::replaced);
+        !written) {
+        logWarning(QStringLiteral("Could not keep %1 typed text(s) of deleted memos or pages: %2")
+                       .arg(drafts.size())
+                       .arg(written.error().description()));
+        return written.error().description();
+    }
+    for (const Draft &draft : drafts)
+        logWarning(QStringLiteral("The typed text of %1 %2, deleted meanwhile, is kept in %3")
+                       .arg(kindName(draft.kind), draft.id, file));
+    return std::nullopt;
 }
 
 } // namespace quorlin::app

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QJsonObject;
+
 namespace quorlin::storage {
 class SourceRepository;
 class WikiRepository;
@@ -39,6 +41,14 @@ namespace quorlin::app {
 // still not stored stays in the draft file. The store of the next start reads the file first and
 // stores what it kept (the file goes once all of it is stored).
 //
+// The draft file is read as anything in a folder others can write to: only a regular file of at
+// most draftFileByteLimit, never through a link and never waiting on a pipe or a device. A file
+// that cannot be read whole (any of these, a cut file, junk) is set aside beside it under a
+// dated name ("pending-drafts.json.unreadable-<date>"), what of it could be read is still taken,
+// and the user is told once (takeUnreadableNotice()). Writing replaces a link at the file's place,
+// never what it points at. A text whose memo or wiki page was deleted meanwhile is not dropped:
+// it is logged and kept beside, in the draft file's form ("pending-drafts.json.orphaned-<date>").
+//
 // Two more kinds of text go the same way once their page hands them in: a wiki page's hand save
 // (stored as that page's hand edit, as the page's own save does) and a new-memo tab's or a quick
 // memo's memo
@@ -60,6 +70,9 @@ public:
     static constexpr std::chrono::milliseconds quitLockWait{500};
     // The draft file's name in the support folder.
     static inline const QString draftFileName = QStringLiteral("pending-drafts.json");
+    // The longest draft file read: far above what the texts pending at once make, but not all
+    // the memory there is.
+    static constexpr qint64 draftFileByteLimit = qint64(1) << 30;
 
     // repository must outlive the store; draftFile is where pending texts are kept (what an
     // earlier run kept there is taken as pending at once); delayedCalls null: the Qt timers.
@@ -113,6 +126,11 @@ public:
     // The quit's last try (see above); later texts are still kept in the draft file. Once only.
     void finishAtQuit();
 
+    // What to tell the user (Korean) when the draft file found at the start could not be read
+    // whole; taking it clears it, so it is told once. None before the file has been read
+    // (unreadableNoticeReady() tells when it is), when it read whole, and once taken.
+    std::optional<QString> takeUnreadableNotice();
+
     // The draft file in a support folder.
     static QString draftFileIn(const QString &supportDirectory);
 
@@ -128,6 +146,9 @@ Q_SIGNALS:
                      const QString &reason);
     // At quit, before the last try: whoever holds back a text hands it in now (save()).
     void collectDrafts();
+    // The draft file found at the start could not be read whole: takeUnreadableNotice() has
+    // what to tell.
+    void unreadableNoticeReady();
 
 private:
     struct Draft {
@@ -147,19 +168,39 @@ private:
         Draft draft;
         std::optional<QString> failure;
     };
+    // How the store of one draft went.
+    struct Stored {
+        std::optional<QString> failure; // why it was not stored
+        bool recordGone = false;        // its memo or page was deleted meanwhile
+    };
+    // What the start found in the draft file.
+    struct Kept {
+        QList<Draft> drafts;
+        QString setAsideTo; // where the file went, when it could not be read whole
+        bool stuck = false; // it could not be read whole, nor set aside
+    };
     // The pending table's key: a memo's id, the other kinds' ids with a prefix of their kind.
     static QString keyOf(Kind kind, const QString &id);
     void hand(Draft draft, AfterStored afterStored);
-    // Off the GUI thread: stores every draft, then keeps those not stored in the draft file.
+    // Off the GUI thread: stores every draft, keeps those whose record is gone beside the draft
+    // file, then keeps those not stored in the draft file unless the file is stuck.
     static QList<Outcome> storeRound(const storage::SourceRepository &repository,
                                      const storage::WikiRepository *wikis, const QList<Draft> &drafts,
-                                     const QString &draftFile, std::chrono::milliseconds lockWait);
-    // Off the GUI thread: one draft; the failure's text when it is not stored.
-    static std::optional<QString> store(const storage::SourceRepository &repository,
-                                        const storage::WikiRepository *wikis, const Draft &draft);
-    // Off the GUI thread: the drafts the file holds; none when it is missing or unreadable.
-    static QList<Draft> readKept(const QString &draftFile);
+                                     const QString &draftFile, bool fileStuck, std::chrono::milliseconds lockWait);
+    // Off the GUI thread: one draft.
+    static Stored store(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
+                        const Draft &draft);
+    // Off the GUI thread: the drafts the file holds, the file set aside when not read whole.
+    static Kept readKept(const QString &draftFile);
     static void keep(const QString &draftFile, const QList<Draft> &drafts);
+    // The drafts of the file's document, appended to drafts; returns how many entries could not
+    // be read (an array that is none, an entry without its id or text).
+    static int decode(const QJsonObject &document, QList<Draft> &drafts);
+    // The file's form of drafts.
+    static QByteArray encode(const QList<Draft> &drafts);
+    // Off the GUI thread: keeps the texts of records deleted meanwhile in a file of their own
+    // beside the draft file; the failure's text when it could not be written.
+    static std::optional<QString> keepOrphaned(const QString &draftFile, const QList<Draft> &drafts);
 
     // Takes the texts the draft file kept as pending, unless newer ones came meanwhile.
     void restoreKept();
@@ -179,6 +220,9 @@ private:
     bool m_again = false;    // a text came in while a round ran
     bool m_quitting = false;
     bool m_lastRoundAsked = false;
+    // The draft file could not be read whole nor set aside: writing it would lose it.
+    bool m_fileStuck = false;
+    std::optional<QString> m_unreadableNotice;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     // Last, so it goes first: a round under way ends before the rest of the store goes.
     platform::SerialStore m_worker;

@@ -1,5 +1,6 @@
 #include "platform/filemoves.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
@@ -39,6 +40,32 @@ bool moveNoReplace(const QString &from, const QString &to, QString *error)
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(failure));
     return false;
+}
+
+bool moveReplacing(const QString &from, const QString &to, QString *error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+QString freeDatedName(const QString &path, const QString &label)
+{
+    const QString dated = QStringLiteral("%1.%2-%3").arg(
+        path, label, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    struct stat info {};
+    QString candidate = dated;
+    for (int n = 2; ::lstat(QFile::encodeName(candidate).constData(), &info) == 0; ++n)
+        candidate = QStringLiteral("%1-%2").arg(dated).arg(n);
+    return candidate;
+}
+
+QString moveAsideDated(const QString &path, const QString &label, QString *error)
+{
+    const QString aside = freeDatedName(path, label);
+    return moveNoReplace(path, aside, error) ? aside : QString();
 }
 
 } // namespace quorlin::platform

@@ -1,10 +1,12 @@
 #include "storage/markdownfiles.h"
 
+#include "platform/filemoves.h"
+#include "platform/utf8.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include "platform/utf8.h"
 #include <QUuid>
 
 #include <cerrno>
@@ -16,8 +18,21 @@ Result<void, StorageError> writeTextFileAtomically(const QString &path, const QS
     return writeFileAtomically(path, text.toUtf8());
 }
 
-Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes)
+Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes, LinkAtPath link)
 {
+    if (link == LinkAtPath::replaced) {
+        // QSaveFile writes through a link at its path: it writes a fresh name beside the path
+        // instead, which then takes the path's place, link or not.
+        const QString fresh = QStringLiteral("%1.%2.new").arg(path, QUuid::createUuid().toString(QUuid::Id128));
+        if (auto written = writeFileAtomically(fresh, bytes); !written)
+            return written;
+        QString reason;
+        if (!platform::moveReplacing(fresh, path, &reason)) {
+            removeFileQuietly(fresh);
+            return fail(StorageError::file(path, reason));
+        }
+        return {};
+    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))

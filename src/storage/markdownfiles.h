@@ -17,8 +17,14 @@ namespace quorlin::storage {
 // path, so a reader never sees half a text. The replacement is a new inode: set extended
 // attributes afterwards. Fails with the path and the reason; an existing file is then unchanged.
 Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text);
+// What an atomic write does with a symbolic link at its path.
+enum class LinkAtPath {
+    followed, // the file the link points at is replaced
+    replaced, // the link itself is replaced by the file; what it points at stays as it was
+};
 // The same for bytes written as they are.
-Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes);
+Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                               LinkAtPath link = LinkAtPath::followed);
 
 // The file's text when it can be read and is valid UTF-8; none otherwise.
 std::optional<QString> readUtf8File(const QString &path);

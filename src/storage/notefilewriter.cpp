@@ -70,8 +70,12 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
         const Snapshot row{snapshot->id, m_locations.storedPath(snapshot->path), stored.version,
                            stored.writtenAt.value_or(recordrow::now())};
         auto inserted = m_dbQueue->write([&](SqlConnection &db) { policy.insertRevision(db, row); });
-        if (!inserted)
+        if (!inserted) {
+            // A snapshot no row names is never listed nor pruned: every retry under another
+            // program's lock would leave one more copy of the old text.
+            removeFileQuietly(snapshot->path);
             return fail(StorageError(inserted.error()));
+        }
     }
 
     // 4.

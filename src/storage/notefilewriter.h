@@ -27,7 +27,7 @@ class SqlConnection;
 //   2. same text as now: store what changes without a file, and stop
 //   3. keep the replaced text as a revision snapshot with its row (the raw bytes when the file is
 //      not UTF-8, so a note another editor saved in a legacy encoding is not lost); the same for
-//      a recorded file whose owner cannot be told
+//      a recorded file whose owner cannot be told. A snapshot whose row is refused goes again
 //   4. pick the file by the free-name rule
 //   5. write it atomically and tag it
 //   6. take the next version
@@ -100,8 +100,8 @@ public:
     }
 
     // Runs the nine steps for text. On failure the file is as it was and the row unchanged; a
-    // snapshot made before the failure stays. A failed pruning is returned although the text and
-    // its row are stored. The policy's functions see the outcome of each step; the caller
+    // snapshot whose row was saved before the failure stays with it, one whose row was refused
+    // is removed. A failed pruning is returned although the text and its row are stored. The policy's functions see the outcome of each step; the caller
     // commits its own copy of the row only on success.
     Result<void, StorageError> write(const QString &text, const Policy &policy) const;
 

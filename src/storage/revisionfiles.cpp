@@ -4,7 +4,11 @@
 #include "storage/markdownfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -103,6 +107,41 @@ Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue,
         }
         return removed;
     });
+}
+
+Result<int, DatabaseError> removeSnapshotsWithoutRevisions(DatabaseQueue &queue, const DataLocations &locations,
+                                                           QLatin1String table, const QString &revisionsFolder,
+                                                           const QDateTime &writtenBefore,
+                                                           const std::function<bool()> &isCancelled)
+{
+    // In one form whatever form a row keeps its path in (an older row may hold it absolute).
+    auto named = queue.read([&](SqlConnection &db) {
+        QSet<QString> paths;
+        for (const QVariantMap &row : db.queryAll(
+                 QStringLiteral("SELECT snapshot_path FROM %1").arg(SqlConnection::quoteIdentifier(table))))
+            paths.insert(locations.storedPath(locations.resolve(row.value(QStringLiteral("snapshot_path")).toString())));
+        return paths;
+    });
+    if (!named)
+        return fail(named.error());
+    static const QRegularExpression snapshotName(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.md$"),
+        QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    QDirIterator folders(revisionsFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    while (folders.hasNext()) {
+        if (isCancelled && isCancelled())
+            break;
+        const QFileInfoList files = QDir(folders.next()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : files) {
+            if (!snapshotName.match(file.fileName()).hasMatch() || file.lastModified() >= writtenBefore
+                || named.value().contains(locations.storedPath(file.filePath())))
+                continue;
+            if (QFile::remove(file.filePath()))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace quorlin::storage

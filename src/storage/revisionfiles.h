@@ -4,9 +4,12 @@
 #include "storage/databaseerror.h"
 #include "storage/datalocations.h"
 
+#include <QDateTime>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace quorlin::storage {
 
@@ -70,5 +73,17 @@ bool hasSnapshotFile(const QString &dataRoot, const QString &snapshotPath);
 // rows went; on failure none did.
 Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue, QLatin1String table,
                                                            const QString &dataRoot);
+
+// Start-up housekeeping of the other side: removes from each record's folder under
+// revisionsFolder (".revisions/notes" or ".revisions/wiki") every regular file named as snapshots
+// are ("<UUID>.md") that no row of table names, as a write whose row was refused or a process
+// stopped between a snapshot and its row leaves them. Only files last written before
+// writtenBefore go: a snapshot written since gets its row after its file. Anything else in the
+// folders stays. isCancelled, when given, is asked between folders. Returns how many files went;
+// fails, removing nothing, when the rows cannot be read.
+Result<int, DatabaseError> removeSnapshotsWithoutRevisions(DatabaseQueue &queue, const DataLocations &locations,
+                                                           QLatin1String table, const QString &revisionsFolder,
+                                                           const QDateTime &writtenBefore,
+                                                           const std::function<bool()> &isCancelled = {});
 
 } // namespace quorlin::storage

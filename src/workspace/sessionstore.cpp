@@ -5,7 +5,6 @@
 #include "platform/threading.h"
 #include "storage/markdownfiles.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 namespace quorlin::workspace {
@@ -71,10 +70,9 @@ bool SessionStore::setAsideUnusableFile(const QString &path)
         m_checkedExistingFile = true;
         return true;
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString aside = path + QStringLiteral(".unreadable-") + stamp;
     QString error;
-    if (!platform::moveNoReplace(path, aside, &error)) {
+    const QString aside = platform::moveAsideDated(path, QStringLiteral("unreadable"), &error);
+    if (aside.isEmpty()) {
         // Writing now would lose what the file holds; the next save tries again.
         logWarning(QStringLiteral("Session not saved: the unreadable session file could not be "
                                   "set aside (%1)")

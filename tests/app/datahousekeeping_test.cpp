@@ -2,9 +2,12 @@
 
 #include "storage/datalayout.h"
 #include "storage/databasequeue.h"
+#include "storage/recordrow.h"
 #include "storage/source.h"
+#include "storage/sourcerevision.h"
 #include "storage/sqlconnection.h"
 #include "storage/wiki.h"
+#include "storage/wikirevision.h"
 #include "support/datarootfixture.h"
 #include "support/logcapture.h"
 #include "support/testdatabase.h"
@@ -230,6 +233,59 @@ TEST_F(DataHousekeepingTest, UnreadableMemosKeepEveryFinishedCopy)
     tidy(launchedAt);
     EXPECT_TRUE(exists(QStringLiteral("raw/files/B.txt")));
     EXPECT_FALSE(exists(unfinished));
+}
+
+// A write refused by another program's lock, or a process stopped between a snapshot and its
+// row, left snapshot files no revision names; the housekeeping removes them with the rest, note
+// and page alike, and keeps the snapshots with rows, those of this launch and the user's files.
+TEST_F(DataHousekeepingTest, SnapshotsNoRevisionNamesAreRemoved)
+{
+    fillCatalogue();
+    const QDateTime launchedAt = QDateTime::currentDateTime();
+    const QString noteSnapshot = QStringLiteral(".revisions/notes/s1/5B0E1D2C-0000-4000-8000-000000000001.md");
+    const QString pageSnapshot = QStringLiteral(".revisions/wiki/w1/5B0E1D2C-0000-4000-8000-000000000002.md");
+    storage::SourceRevision noteRevision;
+    noteRevision.id = QFileInfo(noteSnapshot).completeBaseName();
+    noteRevision.sourceId = QStringLiteral("s1");
+    noteRevision.snapshotPath = noteSnapshot;
+    noteRevision.createdAt = launchedAt;
+    storage::WikiRevision pageRevision;
+    pageRevision.id = QFileInfo(pageSnapshot).completeBaseName();
+    pageRevision.wikiId = QStringLiteral("w1");
+    pageRevision.snapshotPath = pageSnapshot;
+    pageRevision.createdAt = launchedAt;
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         noteRevision.insert(db);
+                         storage::recordrow::insertRow(db, storage::WikiRevision::tableName, pageRevision.toRow());
+                     }).ok());
+    const struct {
+        const char *name;
+        QString file;
+        bool beforeLaunch;
+        bool kept;
+    } cases[] = {
+        {"note snapshot with its row", noteSnapshot, true, true},
+        {"page snapshot with its row", pageSnapshot, true, true},
+        {"note snapshot without a row", QStringLiteral(".revisions/notes/s1/5B0E1D2C-0000-4000-8000-0000000000A1.md"),
+         true, false},
+        {"page snapshot without a row", QStringLiteral(".revisions/wiki/w1/5B0E1D2C-0000-4000-8000-0000000000A2.md"),
+         true, false},
+        {"snapshot of this launch, its row on its way",
+         QStringLiteral(".revisions/wiki/w1/5B0E1D2C-0000-4000-8000-0000000000A3.md"), false, true},
+        {"the user's file", QStringLiteral(".revisions/notes/s1/keep me.md"), true, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir(locations().dataRoot()).mkpath(QFileInfo(c.file).path()));
+        writeFile(c.file);
+        if (c.beforeLaunch)
+            setWritten(c.file, launchedAt.addSecs(-60));
+    }
+    quorlin::test::LogCapture log;
+    tidy(launchedAt);
+    for (const auto &c : cases)
+        EXPECT_EQ(exists(c.file), c.kept) << c.name;
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed 1 snapshot files no source_revision row names")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed 1 snapshot files no wiki_revision row names")), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,40 @@ TEST_F(MarkdownFilesTest, AtomicWriteReplacesTheWholeTextAsUtf8)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QStringLiteral("# 제목\n").toUtf8()); // no byte-order mark
     EXPECT_EQ(readUtf8File(target), QStringLiteral("# 제목\n"));
+}
+
+// A link at the path is followed by default (a note the user linked into the notes folder); a
+// writer of a file others may plant a link at replaces the link itself and leaves its target.
+TEST_F(MarkdownFilesTest, AtomicWriteFollowsALinkOrReplacesItAsAsked)
+{
+    const struct {
+        const char *name;
+        LinkAtPath link;
+        QByteArray outside; // what the file the link points at holds afterwards
+    } cases[] = {
+        {"followed", LinkAtPath::followed, "new"},
+        {"replaced", LinkAtPath::replaced, "not yours"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outside = path(QStringLiteral("outside-%1").arg(QLatin1String(c.name)));
+        const QString target = path(QStringLiteral("linked-%1.json").arg(QLatin1String(c.name)));
+        writeRaw(QFileInfo(outside).fileName(), "not yours");
+        ASSERT_TRUE(QFile::link(outside, target));
+        ASSERT_TRUE(writeFileAtomically(target, "new", c.link).ok());
+        QFile kept(outside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.outside);
+        EXPECT_EQ(QFileInfo(target).isSymLink(), c.link == LinkAtPath::followed);
+        EXPECT_EQ(readFileBytes(target), QByteArray("new"));
+    }
+    // Replacing leaves nothing else beside it, and writes over a plain file as the default does.
+    const QString plain = path(QStringLiteral("plain.json"));
+    ASSERT_TRUE(writeFileAtomically(plain, "first", LinkAtPath::replaced).ok());
+    ASSERT_TRUE(writeFileAtomically(plain, "second", LinkAtPath::replaced).ok());
+    EXPECT_EQ(readFileBytes(plain), QByteArray("second"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("plain.json*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("plain.json")});
 }
 
 TEST_F(MarkdownFilesTest, AtomicWriteIntoAMissingFolderFailsWithThePath)

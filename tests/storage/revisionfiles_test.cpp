@@ -1,6 +1,7 @@
 // Revisions whose snapshot file is gone, as a process stopped between removing a snapshot file
 // and its row leaves them: the listings skip them and the start-up sweep removes their rows,
-// for note revisions and page revisions alike.
+// for note revisions and page revisions alike. The other way round, a snapshot file no row names
+// is never left by a refused write, and the housekeeping removes those an earlier run left.
 
 #include "storage/appdatabase.h"
 #include "storage/revisionfiles.h"
@@ -9,6 +10,7 @@
 #include "storage/wikirepository.h"
 #include "support/casenames.h"
 #include "support/datarootfixture.h"
+#include "support/storagefailure.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -16,6 +18,9 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <ostream>
@@ -117,6 +122,57 @@ protected:
         return locations().resolve(relative);
     }
 
+    // The folder of the record's snapshots.
+    QString revisionFolder(const QString &id) const
+    {
+        return QDir(isNote() ? locations().noteRevisionsDirectory() : locations().wikiRevisionsDirectory())
+            .filePath(id);
+    }
+    // The names of the files in the record's snapshot folder, sorted.
+    QStringList filesIn(const QString &id) const
+    {
+        return QDir(revisionFolder(id)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // The snapshot files the record's rows name, sorted by name.
+    QStringList namedFiles(const QString &id)
+    {
+        QStringList names;
+        for (const QString &path : storedSnapshots(id))
+            names.append(QFileInfo(path).fileName());
+        names.sort();
+        return names;
+    }
+    // A file at path holding text, last written at when.
+    static void plant(const QString &path, const QByteArray &text, const QDateTime &when)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const qint64 msecs = when.toMSecsSinceEpoch();
+        const timespec times[2] = {{msecs / 1000, (msecs % 1000) * 1000000}, {msecs / 1000, (msecs % 1000) * 1000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    static QString snapshotName()
+    {
+        return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".md");
+    }
+    // Writes the record's next text, as the repositories do.
+    bool writeText(const QString &id, const QString &text)
+    {
+        if (isNote()) {
+            auto source = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+            return source.ok() && source.value()
+                && SourceNoteFiles(SourceRepository(*m_queue, locations()))
+                       .writeMarkdown(text, *source.value(), SourceRevisionReason::edit)
+                       .ok();
+        }
+        auto page = m_queue->read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+        return page.ok() && page.value()
+            && WikiRepository(*m_queue, locations()).writeMarkdown(text, *page.value(), WikiRevisionReason::edit).ok();
+    }
+
     std::unique_ptr<DatabaseQueue> m_queue;
 };
 
@@ -154,6 +210,70 @@ TEST_P(RevisionFilesTest, StartUpSweepRemovesOnlyRowsWhoseSnapshotIsGone)
     EXPECT_EQ(storedSnapshots(intact), intactBefore);
 
     const auto again = removeRevisionsWithoutSnapshots(*m_queue, table(), locations().dataRoot());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), 0);
+}
+
+// Another program holding the database refuses every write: each refused write of a new text,
+// however often it is tried again, leaves the snapshots as they were, every one named by its row.
+TEST_P(RevisionFilesTest, AWriteRefusedByALockLeavesNoSnapshotWithoutItsRow)
+{
+    using quorlin::test::StorageFailure;
+    const QString id = makeRecordWithTwoRevisions();
+    const QStringList before = namedFiles(id);
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(filesIn(id), before);
+    {
+        const StorageFailure locked(*m_queue, StorageFailure::Kind::locked);
+        for (int attempt = 0; attempt < 3; ++attempt)
+            EXPECT_FALSE(writeText(id, QStringLiteral("four %1").arg(attempt)));
+    }
+    EXPECT_EQ(namedFiles(id).join(' ').toStdString(), before.join(' ').toStdString());
+    EXPECT_EQ(filesIn(id).join(' ').toStdString(), before.join(' ').toStdString())
+        << "a snapshot was left without its row";
+
+    // Once the lock goes, the snapshot comes with its row.
+    ASSERT_TRUE(writeText(id, QStringLiteral("five")));
+    EXPECT_EQ(namedFiles(id).size(), 3);
+    EXPECT_EQ(filesIn(id).join(' ').toStdString(), namedFiles(id).join(' ').toStdString());
+}
+
+// The housekeeping removes the snapshot files no row names, of a record still there or of one
+// gone, and keeps every snapshot a row names, a snapshot written since the launch (its row may
+// be on its way) and whatever else lies in the folders.
+TEST_P(RevisionFilesTest, HousekeepingRemovesOnlySnapshotsNoRowNames)
+{
+    const QString id = makeRecordWithTwoRevisions();
+    const QStringList named = namedFiles(id);
+    ASSERT_EQ(named.size(), 2);
+    const QDateTime launchedAt = QDateTime::currentDateTime();
+    const QDateTime earlier = launchedAt.addSecs(-3600);
+    // Rows' snapshots written before the launch too, as an earlier run wrote them.
+    for (const QString &name : named)
+        plant(QDir(revisionFolder(id)).filePath(name), "kept", earlier);
+
+    const QString orphan = snapshotName();
+    const QString goneRecordOrphan = QDir(revisionFolder(QStringLiteral("GONE-RECORD"))).filePath(snapshotName());
+    const QString sinceLaunch = snapshotName();
+    const QStringList usersFiles{QStringLiteral("readme.md"), QStringLiteral("notes.txt"),
+                                 snapshotName() + QStringLiteral(".bak")};
+    plant(QDir(revisionFolder(id)).filePath(orphan), "left by a refused write", earlier);
+    plant(goneRecordOrphan, "left by a deleted record", earlier);
+    plant(QDir(revisionFolder(id)).filePath(sinceLaunch), "its row is on its way", launchedAt.addSecs(1));
+    for (const QString &name : usersFiles)
+        plant(QDir(revisionFolder(id)).filePath(name), "the user's", earlier);
+    const QString folder = isNote() ? locations().noteRevisionsDirectory() : locations().wikiRevisionsDirectory();
+
+    const auto swept = removeSnapshotsWithoutRevisions(*m_queue, locations(), table(), folder, launchedAt);
+    ASSERT_TRUE(swept.ok()) << swept.error().description().toStdString();
+    EXPECT_EQ(swept.value(), 2);
+    EXPECT_FALSE(QFileInfo::exists(goneRecordOrphan));
+    QStringList left = named + usersFiles + QStringList{sinceLaunch};
+    left.sort();
+    EXPECT_EQ(filesIn(id).join(' ').toStdString(), left.join(' ').toStdString());
+    EXPECT_EQ(listedSnapshots(id), storedSnapshots(id)) << "a snapshot a row names went";
+
+    const auto again = removeSnapshotsWithoutRevisions(*m_queue, locations(), table(), folder, launchedAt);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.value(), 0);
 }

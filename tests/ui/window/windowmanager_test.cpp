@@ -1,6 +1,7 @@
 // The window manager over a real workspace: which windows it opens, the torn-off windows a
 // restored session leaves, frames, closing and AppCommands::openMemoryWindow.
 #include "app/editwatcher.h"
+#include "app/memosaves.h"
 #include "platform/appcommands.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -358,6 +360,56 @@ TEST_F(WindowManagerTest, EveryWindowStartedInALaunchTellsOfTheRecoveredDatabase
     // Each alert lies above its window, which was raised before it opened.
     EXPECT_TRUE(second->recoveredAlert()->isVisible());
     EXPECT_EQ(second->recoveredAlert()->parentWidget(), second);
+}
+
+// The typed texts an earlier run kept are in a file another program may have cut or replaced:
+// once the start has set it aside, the main window tells so, once, whether the file's read is
+// back before the window shows or only after; a window opened later does not tell it again.
+TEST_F(WindowManagerTest, AnUnreadableKeptDraftsFileIsToldOnceByTheMainWindow)
+{
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read before the window shows" : "read after the window shows");
+        const QString support = locations().supportDirectory();
+        ASSERT_TRUE(QDir().mkpath(support));
+        for (const QString &aside : QDir(support).entryList({QStringLiteral("pending-drafts.json.*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(QDir(support).filePath(aside)));
+        QFile junk(app::MemoSaves::draftFileIn(support));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("{\"drafts\": [{\"memoId\": \"cut");
+        junk.close();
+        app::MemoSaves &saves = state().memoSaves();
+        if (readFirst) {
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !saves.isWorking(); }));
+        }
+
+        const WindowId torn = tornWindow();
+        auto windows = manager();
+        windows->showMainWindow();
+        MainWindow *main = windows->mainWindow();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !saves.isWorking(); }));
+        const QStringList aside = QDir(support).entryList({QStringLiteral("pending-drafts.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        const QString told = QStringLiteral("저장하지 못한 글을 모아 둔 파일을 읽지 못해 옆에 따로 옮겨 두었어요: ")
+                             + QDir(support).filePath(aside.first());
+        EXPECT_EQ(main->state().statusToast, told);
+        EXPECT_EQ(main->statusToastView()->kind(), design::QuorlinToast::Kind::failure);
+
+        // Its time runs from when it is first drawn.
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->statusToastView()->hasBeenDrawn(); }));
+        m_calls.advance(MainWindow::toastDuration + std::chrono::seconds(1));
+        ASSERT_FALSE(main->state().statusToast);
+        MainWindow *second = windows->openWindow(torn);
+        ASSERT_TRUE(second);
+        windows->showMainWindow();
+        QCoreApplication::processEvents();
+        EXPECT_NE(second->state().statusToast, told);
+        EXPECT_NE(main->state().statusToast, told);
+        EXPECT_FALSE(saves.takeUnreadableNotice());
+        // The quit, and a start of its own for the next case.
+        windows.reset();
+        storage::GuiThreadStorage::disarm();
+        m_state.reset();
+    }
 }
 
 TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)

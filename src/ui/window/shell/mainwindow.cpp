@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/firstexposure.h"
+#include "app/memosaves.h"
 #include "capture/fileimporter.h"
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
@@ -830,6 +831,11 @@ void MainWindow::runStartTasks()
             const importmessages::Toast toast = importmessages::notImportedAtQuit(stopped);
             showStatusToast(toast.message, toast.kind);
         }
+        // Typed texts kept at the last quit whose file could not be read whole: told once, by
+        // the main window, now or once the file's read is back.
+        connect(&m_state.appState->memoSaves(), &app::MemoSaves::unreadableNoticeReady, this,
+                &MainWindow::tellUnreadableDrafts);
+        tellUnreadableDrafts();
     }
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.
@@ -853,6 +859,12 @@ void MainWindow::showRecoveredAlert()
     });
     m_recoveredAlert = alert;
     alert->open();
+}
+
+void MainWindow::tellUnreadableDrafts()
+{
+    if (const std::optional<QString> notice = m_state.appState->memoSaves().takeUnreadableNotice())
+        showStatusToast(*notice, design::QuorlinToast::Kind::failure);
 }
 
 void MainWindow::revealDamagedDatabase()

@@ -242,6 +242,9 @@ private:
     void storedValueChanged(const QString &key);
     void authStateChanged();
     void showRecoveredAlert();
+    // A toast of what the start found of the kept drafts file, when it could not be read whole
+    // and nobody has told it yet.
+    void tellUnreadableDrafts();
     void layoutOverlays();
     void updateSettingsMask();
     // The sidebar rows drawn active and the sidebar's tab follow the active tab's route.
