@@ -41,7 +41,7 @@
 #include "workspace/tabtitle.h"
 #include "ui/window/tabs/tabbar.h"
 #include "ui/window/tabs/tabcommands.h"
-#include "ui/window/import/importmessages.h"
+#include "ui/window/import/importstoppednotice.h"
 #include "ui/window/import/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
@@ -538,6 +538,7 @@ QWidget *MainWindow::paletteLayer() const { return m_palette; }
 QWidget *MainWindow::shortcutsLayer() const { return m_shortcuts; }
 QWidget *MainWindow::introTourLayer() const { return m_tour; }
 QWidget *MainWindow::gateLayer() const { return m_gate; }
+ImportStoppedNotice *MainWindow::importStoppedNotice() const { return m_importStoppedNotice.data(); }
 QMessageBox *MainWindow::recoveredAlert() const { return m_recoveredAlert.data(); }
 QMessageBox *MainWindow::damageAlert() const { return m_damageAlert.data(); }
 
@@ -823,12 +824,11 @@ void MainWindow::runStartTasks()
     else
         preparePalette();
     updateOnboardingGate();
-    // Files the last quit stopped before they were stored: told once, by the main window.
+    // Files the last quit stopped before they were stored: told by the main window, in a notice
+    // of their own that no toast replaces, and kept until it has been drawn.
     if (isMain()) {
-        if (const QStringList stopped = capture::FileImporter::takeNotImportedAtQuit(); !stopped.isEmpty()) {
-            const importmessages::Toast toast = importmessages::notImportedAtQuit(stopped);
-            showStatusToast(toast.message, toast.kind);
-        }
+        if (const QStringList stopped = capture::FileImporter::notImportedAtQuit(); !stopped.isEmpty())
+            m_importStoppedNotice = new ImportStoppedNotice(stopped, this, m_panes);
     }
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.

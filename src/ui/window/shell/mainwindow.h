@@ -52,6 +52,7 @@ struct PaletteItem;
 
 namespace quorlin::ui::window {
 
+class ImportStoppedNotice;
 class ModelStatusIndicator;
 class OverlayLayer;
 class PaneTreeView;
@@ -74,8 +75,9 @@ class WindowRelays;
 // dimming behind the palette, shortcut sheet or tour closes that layer; one behind the gate does
 // nothing.
 //
-// At its first show the window runs its start task once: the gate rule and the damaged-database
-// alert. The gate rule runs again whenever the sign-in state leaves signed in, and every change
+// At its first show the window runs its start task once: the gate rule, the damaged-database
+// alert and, in the main window, the notice of the files the last quit stopped (kept until it
+// is dismissed, above the panes; ImportStoppedNotice). The gate rule runs again whenever the sign-in state leaves signed in, and every change
 // of the gate is mirrored into AppState::setOnboardingPresented.
 //
 // GUI thread only.
@@ -187,6 +189,9 @@ public:
     UndoNotice *undoNotice() const { return m_undoNotice; }
     // Drops, the import panel and the import and processing notices of this window.
     WindowImport *windowImport() const { return m_import; }
+    // The main window's notice of the files the last quit stopped, from its start until it is
+    // dismissed; null otherwise.
+    ImportStoppedNotice *importStoppedNotice() const;
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
     // The open alerts; null when none is shown.
@@ -308,6 +313,7 @@ private:
     settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
+    QPointer<ImportStoppedNotice> m_importStoppedNotice;
     OverlayLayer *m_gate = nullptr;
     onboarding::OnboardingView *m_gateCard = nullptr;
     onboarding::OnboardingView *m_tourCard = nullptr;
