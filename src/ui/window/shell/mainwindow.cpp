@@ -1,6 +1,7 @@
 #include "ui/window/shell/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/browseropener.h"
 #include "app/firstexposure.h"
 #include "capture/fileimporter.h"
 #include "capture/permissionsmodel.h"
@@ -103,7 +104,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_state(setup.windowId, setup.windowTabs, setup.appState, setup.workspace),
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
-      m_openUrl(std::move(setup.openUrl)),
+      m_openFolder(setup.openFolder ? std::move(setup.openFolder) : OpenFolder(&app::openInFileManager)),
       m_globalShortcuts(setup.globalShortcuts),
       m_settingsServices(setup.settingsServices),
       m_paletteIndex(setup.paletteIndex)
@@ -202,7 +203,7 @@ void MainWindow::buildRow()
         if (m_import)
             m_import->showImportPanel();
     };
-    auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openUrl);
+    auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openFolder);
     sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
     // The sidebar's folder row: the wiki list opens on that folder.
     sidebarServices.setPendingWikiFolder = [this](const QString &folder) {
@@ -387,6 +388,8 @@ void MainWindow::syncSettingsShell()
     setup.services.accountDeletion = &m_state.appState->accountDeletion();
     if (setup.services.dataRoot.isEmpty())
         setup.services.dataRoot = m_state.appState->locations().dataRoot();
+    if (!setup.services.openFolder)
+        setup.services.openFolder = m_openFolder;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
     m_settings->layout()->addWidget(m_settingsShell);
     m_settingsShell->show();
@@ -861,8 +864,8 @@ void MainWindow::revealDamagedDatabase()
     // File managers cannot be asked to select a file everywhere; the folder holds it (and
     // still opens when the file has been deleted since).
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(m_damagedLocation).absolutePath());
-    if (m_openUrl)
-        m_openUrl(folder);
+    // As before, nothing is told when no file manager opens: the alert that asked has closed.
+    m_openFolder(folder, [](bool) {});
 }
 
 void MainWindow::attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found)

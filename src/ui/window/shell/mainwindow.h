@@ -3,6 +3,7 @@
 #include "platform/apprequest.h"
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
+#include "ui/design/containers/folderreveal.h"
 #include "ui/window/shell/mainwindowstate.h"
 #include "workspace/paneid.h"
 
@@ -93,8 +94,8 @@ public:
     static constexpr int dropTargetInset = 12;
     static constexpr std::chrono::milliseconds toastDuration{2400};
 
-    // Where a file's folder is opened (QDesktopServices::openUrl in the program).
-    using OpenUrl = std::function<void(const QUrl &)>;
+    // How a folder is shown in the file manager, with the launcher's answer.
+    using OpenFolder = design::OpenFolder;
 
     struct Setup {
         workspace::WindowId windowId;
@@ -104,7 +105,9 @@ public:
         platform::DelayedCalls *calls = nullptr; // null: the system's
         // Where the damaged database was set aside at this launch; empty when it opened.
         QString damagedDatabaseLocation;
-        OpenUrl openUrl;
+        // Every "파일 관리자에서 보기" of the window (the sidebar's, the library's, the storage
+        // settings'); empty: app::openInFileManager.
+        OpenFolder openFolder;
         // The live key grabs, for the shortcut settings; null without them.
         platform::GlobalShortcuts *globalShortcuts = nullptr;
         // What the settings pages work with; null: only the state's sign-in objects.
@@ -273,7 +276,7 @@ private:
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
     QString m_damagedLocation;
-    OpenUrl m_openUrl;
+    OpenFolder m_openFolder;
     platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     const settings::SettingsServices *m_settingsServices = nullptr;
     bool m_started = false;
