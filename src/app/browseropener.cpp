@@ -57,4 +57,9 @@ void openInBrowser(const QUrl &url, std::function<void(bool opened)> done, const
     process->start();
 }
 
+void openInFileManager(const QUrl &folder, std::function<void(bool opened)> done)
+{
+    openInBrowser(folder, std::move(done));
+}
+
 } // namespace quorlin::app

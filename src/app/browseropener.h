@@ -31,4 +31,8 @@ struct BrowserLaunch {
 // the address itself (a sign-in address carries a challenge). GUI thread.
 void openInBrowser(const QUrl &url, std::function<void(bool opened)> done, const BrowserLaunch &launch = {});
 
+// openInBrowser with the program's launch, for a local folder: the one way every
+// "파일 관리자에서 보기" opens its folder (a design::OpenFolder). GUI thread.
+void openInFileManager(const QUrl &folder, std::function<void(bool opened)> done);
+
 } // namespace quorlin::app

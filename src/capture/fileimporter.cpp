@@ -633,6 +633,12 @@ void FileImporter::forgetNotImported(const QStringList &paths)
         platform::Settings::setValue(notImportedKey, kept);
 }
 
+QStringList FileImporter::notImportedAtQuit()
+{
+    const std::lock_guard lock(notImportedMutex);
+    return platform::Settings::value(notImportedKey).toStringList();
+}
+
 QStringList FileImporter::takeNotImportedAtQuit()
 {
     const std::lock_guard lock(notImportedMutex);

@@ -129,9 +129,11 @@ public:
     // lock refused their rows and they wait to be tried again), kept in the user settings so
     // that the next start tells them even when the program is killed; taking them removes them.
     // A path already kept is not added twice; forgetting removes the given paths (once one of
-    // them is imported after all). Any thread.
+    // them is imported after all); reading them leaves them kept, for a start that forgets them
+    // only once the user has been shown them. Any thread.
     static void rememberNotImportedAtQuit(const QStringList &paths);
     static void forgetNotImported(const QStringList &paths);
+    static QStringList notImportedAtQuit();
     static QStringList takeNotImportedAtQuit();
 };
 

@@ -61,6 +61,24 @@ protected:
 
     void TearDown() override { platform::deleteCredential(platform::credentials::sessionAccount); }
 
+    // How long the 파일 menu may take to open before its keys go again, and how often they go.
+    static constexpr int menuPatienceMsecs = 20000;
+    static constexpr int menuAttempts = 4;
+
+    // Whether one of program's menus is open: a window of the program beside its main window, as
+    // tall as a menu of a few rows (a tooltip or a list of completions is one line).
+    bool menuOpen(QProcess &program)
+    {
+        const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 QString::number(program.processId()), QStringLiteral("--name"),
+                                 QStringLiteral("^Quorlin$")};
+        const QByteArray main = largestWindow(display(), search);
+        for (const WindowSize &window : windowSizes(display(), search))
+            if (window.id != main && window.height >= 100)
+                return true;
+        return false;
+    }
+
     // The configuration folder of the program over dataRoot: its settings of its own.
     static QString configOf(const QString &dataRoot) { return dataRoot + QStringLiteral("-config"); }
 
@@ -81,16 +99,39 @@ protected:
     }
 
     // Chooses path in 파일 › 파일·폴더 가져오기… of program's main window with the keyboard, as a
-    // user does: Alt selects the menu bar, and the import is the third row of its second menu.
-    // Returns once the import panel has taken the choice and closed.
+    // user does: Alt selects the menu bar, Right and Down open its second menu, and the import is
+    // that menu's third row. Returns once the import panel has taken the choice and closed.
+    //
+    // A focus change the program makes as its window activates (the pane's screen taking the
+    // keyboard) ends the menu bar's wait for Alt's release when it comes between Alt's press and
+    // release, which a slow build on a busy machine lets happen: the menu bar then never takes
+    // the keys that follow, and the menu never opens. So the keys go again, after Escape has left
+    // whatever they did, until the menu shows.
     ::testing::AssertionResult chooseForImport(QProcess &program, QByteArray &output, const QString &path)
     {
-        if (!focusMainWindow(program, output))
-            return ::testing::AssertionFailure() << "no main window";
-        if (!xdotool(display(), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt")})
-            || !xdotool(display(), {QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"),
-                                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}))
-            return ::testing::AssertionFailure() << "the menu keys were not sent";
+        bool menuShown = false;
+        for (int attempt = 0; attempt < menuAttempts && !menuShown; ++attempt) {
+            if (!focusMainWindow(program, output))
+                return ::testing::AssertionFailure() << "no main window";
+            if (attempt > 0
+                && !xdotool(display(), {QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")}))
+                return ::testing::AssertionFailure() << "Escape was not sent";
+            if (!xdotool(display(), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt")})
+                || !xdotool(display(), {QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down")}))
+                return ::testing::AssertionFailure() << "the menu keys were not sent";
+            [[maybe_unused]] const bool settled = QTest::qWaitFor(
+                [&] {
+                    output += program.readAll();
+                    menuShown = menuOpen(program);
+                    return menuShown || program.state() == QProcess::NotRunning;
+                },
+                menuPatienceMsecs);
+        }
+        if (!menuShown)
+            return ::testing::AssertionFailure() << "the 파일 menu never opened";
+        if (!xdotool(display(), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Return")}))
+            return ::testing::AssertionFailure() << "the menu row was not chosen";
         const QStringList panelSearch{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                       QStringLiteral("--pid"), QString::number(program.processId()),
                                       QStringLiteral("--name"), QStringLiteral("^가져오기$")};

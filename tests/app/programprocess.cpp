@@ -8,6 +8,9 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
+#include <optional>
+
 namespace quorlin::app {
 
 // Shows the program's windows on the X server at display (":N"), or headless when it is empty.
@@ -49,9 +52,10 @@ bool endsCleanly(QProcess &program, QByteArray &output)
     return finished && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
-// Runs xdotool on the X server at display; whether it succeeded, with its first output line
-// in answer when asked.
-bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer)
+namespace {
+
+// xdotool's output lines, without empty ones; none when it failed.
+std::optional<QList<QByteArray>> xdotoolLines(const QString &display, const QStringList &arguments)
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -59,10 +63,54 @@ bool xdotool(const QString &display, const QStringList &arguments, QByteArray *a
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+} // namespace
+
+bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer)
+{
+    const auto lines = xdotoolLines(display, arguments);
+    if (!lines)
         return false;
     if (answer)
-        *answer = tool.readAllStandardOutput().split('\n').value(0).trimmed();
+        *answer = lines->value(0);
     return true;
+}
+
+QList<WindowSize> windowSizes(const QString &display, const QStringList &search)
+{
+    QList<WindowSize> sizes;
+    for (const QByteArray &window : xdotoolLines(display, search).value_or(QList<QByteArray>())) {
+        // A window gone since the search has no geometry.
+        const auto geometry = xdotoolLines(display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                     QString::fromLatin1(window)});
+        if (!geometry)
+            continue;
+        WindowSize size{window};
+        for (const QByteArray &line : *geometry) {
+            if (line.startsWith("WIDTH="))
+                size.width = line.mid(6).toLongLong();
+            else if (line.startsWith("HEIGHT="))
+                size.height = line.mid(7).toLongLong();
+        }
+        sizes.append(size);
+    }
+    return sizes;
+}
+
+QByteArray largestWindow(const QString &display, const QStringList &search)
+{
+    const QList<WindowSize> sizes = windowSizes(display, search);
+    const auto largest = std::max_element(sizes.begin(), sizes.end(), [](const WindowSize &a, const WindowSize &b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    return largest == sizes.end() ? QByteArray() : largest->id;
 }
 
 // count memos of about 250 characters each, stored in the database of dataRoot as the program

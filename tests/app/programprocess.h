@@ -51,11 +51,25 @@ inline const char *quitName(QuitBy quitBy)
 // in answer when asked.
 bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer = nullptr);
 
+// A window's X id, as xdotool writes it, and its size.
+struct WindowSize {
+    QByteArray id;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// The windows an xdotool search (its arguments) finds on display, with their sizes; those gone
+// before their size was read are left out.
+QList<WindowSize> windowSizes(const QString &display, const QStringList &search);
+// The largest of them; empty when it finds none.
+QByteArray largestWindow(const QString &display, const QStringList &search);
+
 // The bound catches a quit that waits for work (such waits ran to tens of seconds). The sanitizers
 // make every step two to three times slower, and a loaded machine slower again (a quit took 6.0 s
-// under them beside a full build), so their build allows five times as long; elsewhere it stays 2 s.
+// under them beside a full build, and up to 14.9 s on two cores beside three busy loops), so their
+// build allows fifteen times as long; elsewhere it stays 2 s.
 #ifdef QUORLIN_SANITIZED
-inline constexpr qint64 quitBoundMsecs = 5 * 2000;
+inline constexpr qint64 quitBoundMsecs = 15 * 2000;
 #else
 inline constexpr qint64 quitBoundMsecs = 2000;
 #endif
@@ -100,16 +114,18 @@ protected:
     bool focusMainWindow(QProcess &program, QByteArray &output)
     {
         QByteArray window;
-        // By its title: another of the program's windows (an alert, a toast) may be visible too,
-        // and a Ctrl+Q typed into it never reaches the main window's menu.
+        // By its title and its size: another of the program's windows (an alert, a toast) may
+        // be visible too, and so may its untitled popups (a tooltip, the import panel's list of
+        // completions still closing), which are named after the program; keys typed into one
+        // never reach the main window's menu.
         const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                  QString::number(program.processId()), QStringLiteral("--name"),
                                  QStringLiteral("^Quorlin$")};
         [[maybe_unused]] const bool shown = QTest::qWaitFor(
             [&] {
                 output += program.readAll();
-                return (xdotool(display(), search, &window) && !window.isEmpty())
-                       || program.state() == QProcess::NotRunning;
+                window = largestWindow(display(), search);
+                return !window.isEmpty() || program.state() == QProcess::NotRunning;
             },
             patienceMsecs);
         if (window.isEmpty())

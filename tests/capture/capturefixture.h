@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/appcommands.h"
 #include "storage/sourcefixture.h"
+#include "support/eventpolls.h"
 #include "support/testfiles.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,9 @@ protected:
     void SetUp() override
     {
         SourceFixture::SetUp();
+        // What an earlier test posted and left undelivered (a worker's notice queued just as
+        // that test stopped turning the event loop) goes to nobody, before this test listens.
+        EXPECT_TRUE(drainPostedEvents());
         QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
                          [this](const QString &name, const QVariantMap &userInfo, const QVariant &) {
                              m_events.append({name, userInfo,

@@ -468,6 +468,30 @@ TEST_F(FileImporterTest, FilesStoppedAtQuitAreToldOnceAtTheNextStart)
     EXPECT_EQ(FileImporter::takeNotImportedAtQuit(), QStringList());
 }
 
+// A notice posted before a test began belongs to an earlier test: the fixture does not hand it
+// to the new one. An import's "sourceSaved" queued just as the test before stopped turning the
+// event loop reached the quit test on a loaded machine and failed its check that nothing was
+// posted.
+TEST(CaptureFixtureTest, ANoticeLeftByAnEarlierTestIsNotSeen)
+{
+    struct Later : CaptureFixture {
+        using CaptureFixture::eventNames;
+        using CaptureFixture::SetUp;
+        using CaptureFixture::TearDown;
+        void TestBody() override {}
+    };
+    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, QStringLiteral("EARLIER")}});
+    Later later;
+    later.SetUp();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(later.eventNames(), QStringList());
+    // What is posted once it listens is its own.
+    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, QStringLiteral("LATER")}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(later.eventNames(), QStringList{events::sourceSaved});
+    later.TearDown();
+}
+
 class FileScanTest : public CaptureFixture {};
 
 TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)

@@ -825,8 +825,7 @@ QMenu *MemoryListView::folderContextMenu(const QString &path, QWidget *parent)
     menu->addAction(expanded ? QStringLiteral("접기") : QStringLiteral("펼치기"), this,
                     [this, path] { m_folders.toggle(path); });
     menu->addAction(QStringLiteral("파일 관리자에서 보기"), this, [this, path] {
-        if (m_services.openUrl)
-            m_services.openUrl(QUrl::fromLocalFile(m_repository.locations().notesFolder(path)));
+        design::revealFolder(m_repository.locations().notesFolder(path), m_services.openFolder, this);
     });
     menu->addSeparator();
     const QIcon trash(design::SymbolIcons::pixmap(QStringLiteral("trash"), 16,

@@ -2,6 +2,7 @@
 
 #include "app/folderdroptracker.h"
 #include "storage/source.h"
+#include "ui/design/containers/folderreveal.h"
 #include "ui/library/memolistcontent.h"
 #include "ui/library/memolistentries.h"
 #include "platform/delayedcalls.h"
@@ -78,8 +79,9 @@ public:
         std::function<QKeySequence()> quickMemoryKeys;
         // Now, for the rows' day labels; unset: the current time.
         std::function<QDateTime()> now;
-        // Shows a folder in the file manager.
-        std::function<void(const QUrl &)> openUrl;
+        // Shows a folder in the file manager (app::openInFileManager in the program); a folder
+        // no file manager took is told with its path (design::revealFolder).
+        design::OpenFolder openFolder;
     };
 
     MemoryListView(LibraryModel &model, LibrarySelection &selection, app::NoteFolderStore &folders,

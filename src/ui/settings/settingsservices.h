@@ -2,6 +2,7 @@
 
 #include "platform/delayedcalls.h"
 #include "services/aikeycheck.h"
+#include "ui/design/containers/folderreveal.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,8 +46,8 @@ struct SettingsServices {
     // window can refuse).
     std::function<void()> quit;
     // Opens a folder in the file manager and answers whether the desktop took it (empty:
-    // app::openInBrowser, which waits for the launcher's answer).
-    std::function<void(const QUrl &, std::function<void(bool opened)> done)> openFolder;
+    // app::openInBrowser, which waits for the launcher's answer); the window gives its own.
+    design::OpenFolder openFolder;
     // Reopens the program (empty: capture::relaunchApp).
     std::function<void()> relaunch;
     // Checks an own AI key; blocks, so it runs on a worker (empty: AIKeyCheck::check).

@@ -7,7 +7,6 @@
 #include "ui/design/controls/googlesigninbutton.h"
 #include "ui/design/labels/spacedtext.h"
 #include "ui/design/controls/quorlinbutton.h"
-#include "ui/settings/copyfield.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 
@@ -58,7 +57,7 @@ SignInCard::SignInCard(services::AuthController &auth, bool fillsWidth, QWidget 
     m_error = wrappedText(QString(), 11, [] { return AppTheme::danger.toColor(); });
     column->addWidget(m_error);
 
-    m_address = new CopyField(QStringLiteral("로그인 주소"), copyAddressText, this);
+    m_address = new design::CopyField(QStringLiteral("로그인 주소"), copyAddressText, this);
     m_addressField = m_address->field();
     m_copyAddress = m_address->copyButton();
     column->addWidget(m_address);

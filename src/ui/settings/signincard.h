@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/copyfield.h"
+#include "ui/design/controls/copyfield.h"
 
 #include <QWidget>
 
@@ -54,7 +54,7 @@ private:
     QWidget *m_waiting = nullptr;
     design::QuorlinButton *m_cancel = nullptr;
     design::SpacedText *m_error = nullptr;
-    CopyField *m_address = nullptr;
+    design::CopyField *m_address = nullptr;
     QLineEdit *m_addressField = nullptr;
     design::QuorlinButton *m_copyAddress = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "ui/design/theme/appearance.h"
 #include "ui/design/theme/designfont.h"
 #include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/foldernotopened.h"
 #include "ui/design/labels/spacedtext.h"
 #include "ui/settings/settingsrows.h"
 
@@ -26,10 +27,6 @@ const QString StorageSettingsSection::confirmTitle = QStringLiteral("이 컴퓨�
 const QString StorageSettingsSection::confirmButtonText = QStringLiteral("모두 지우고 닫기");
 const QString StorageSettingsSection::leftoverTitle = QStringLiteral("지우지 못한 항목이 있어요");
 
-const QString StorageSettingsSection::revealFailedText =
-    QStringLiteral("파일 관리자를 열지 못했어요. 아래 경로를 복사해 파일 관리자에서 열어 주세요.");
-const QString StorageSettingsSection::copyPathText = QStringLiteral("경로 복사");
-
 QString StorageSettingsSection::confirmMessage(const QString &dataRoot)
 {
     return QStringLiteral("되돌릴 수 없어요. ") + QDir::toNativeSeparators(dataRoot)
@@ -43,9 +40,7 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
     if (!m_setup.openFolder)
         // The launcher's answer, which QDesktopServices does not give: a desktop without a
         // file manager is told, not left with a button that does nothing.
-        m_setup.openFolder = [](const QUrl &url, std::function<void(bool)> done) {
-            app::openInBrowser(url, std::move(done));
-        };
+        m_setup.openFolder = &app::openInFileManager;
     if (!m_setup.quit)
         m_setup.quit = &StorageSettingsSection::endProgram;
 
@@ -61,11 +56,8 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
     pathColumn->setContentsMargins(0, 0, 0, 0);
     pathColumn->setSpacing(8);
     pathColumn->addWidget(pathLine);
-    m_revealFailure = wrappedText(revealFailedText, 11, [] { return AppTheme::danger.toColor(); });
+    m_revealFailure = new design::FolderNotOpened(m_setup.dataRoot);
     pathColumn->addWidget(m_revealFailure);
-    m_revealPath = new CopyField(QStringLiteral("폴더 경로"), copyPathText);
-    m_revealPath->setText(QDir::toNativeSeparators(m_setup.dataRoot));
-    pathColumn->addWidget(m_revealPath);
     showRevealFailure(false);
     addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(pathBlock)));
 
@@ -89,7 +81,16 @@ void StorageSettingsSection::reveal()
 void StorageSettingsSection::showRevealFailure(bool failed)
 {
     m_revealFailure->setVisible(failed);
-    m_revealPath->setVisible(failed);
+}
+
+design::SpacedText *StorageSettingsSection::revealFailureLabel() const
+{
+    return m_revealFailure->messageLabel();
+}
+
+design::CopyField *StorageSettingsSection::revealPathField() const
+{
+    return m_revealFailure->pathField();
 }
 
 void StorageSettingsSection::endProgram()

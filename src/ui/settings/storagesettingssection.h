@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/design/containers/folderreveal.h"
 #include "ui/design/containers/quorlinsettings.h"
-#include "ui/settings/copyfield.h"
 #include "ui/settings/pathfield.h"
 
 #include <QLineEdit>
@@ -13,6 +13,8 @@
 #include <QMessageBox>
 
 namespace quorlin::ui::design {
+class CopyField;
+class FolderNotOpened;
 class QuorlinButton;
 class SpacedText;
 } // namespace quorlin::ui::design
@@ -20,8 +22,8 @@ class SpacedText;
 namespace quorlin::ui::settings {
 
 // The storage page: where the memos live ("파일 관리자에서 보기" opens the folder) and "모두 지우기".
-// When no file manager opened the folder, revealFailedText follows the path line with the folder's
-// path to copy, until a later reveal works.
+// When no file manager opened the folder, design::FolderNotOpened follows the path line (its
+// message and the folder's path to copy), until a later reveal works.
 // After the confirmation ("이 컴퓨터의 Quorlin 자료를 모두 지울까요?", "모두 지우고 닫기") all local
 // data is erased and the program ends; when some entries stayed, they are listed with their paths
 // first, and the program ends when that notice is closed.
@@ -36,14 +38,9 @@ public:
         std::function<QStringList()> eraseAllLocalData;
         // Ends the program after the erase; empty: endProgram().
         std::function<void()> quit;
-        // Opens the folder in the file manager and calls done once, on the GUI thread, with
-        // whether the desktop took it; empty: app::openInBrowser.
-        std::function<void(const QUrl &, std::function<void(bool opened)> done)> openFolder;
+        // Opens the folder in the file manager; empty: app::openInBrowser.
+        design::OpenFolder openFolder;
     };
-
-    // Told under the path when no file manager opened the folder.
-    static const QString revealFailedText;
-    static const QString copyPathText;
 
     static const QString confirmTitle;
     static const QString confirmButtonText;
@@ -59,8 +56,9 @@ public:
     PathField *pathField() const { return m_path; }
     design::QuorlinButton *revealButton() const { return m_reveal; }
     // What follows a reveal no file manager took: the message and the path to copy.
-    design::SpacedText *revealFailureLabel() const { return m_revealFailure; }
-    CopyField *revealPathField() const { return m_revealPath; }
+    design::FolderNotOpened *revealFailure() const { return m_revealFailure; }
+    design::SpacedText *revealFailureLabel() const;
+    design::CopyField *revealPathField() const;
     design::QuorlinButton *eraseButton() const { return m_erase; }
     // The confirmation while shown, then the notice of what stayed; null otherwise.
     QMessageBox *dialog() const { return m_dialog; }
@@ -74,8 +72,7 @@ private:
     Setup m_setup;
     PathField *m_path = nullptr;
     design::QuorlinButton *m_reveal = nullptr;
-    design::SpacedText *m_revealFailure = nullptr;
-    CopyField *m_revealPath = nullptr;
+    design::FolderNotOpened *m_revealFailure = nullptr;
     design::QuorlinButton *m_erase = nullptr;
     QPointer<QMessageBox> m_dialog;
 };

@@ -155,10 +155,10 @@ void SidebarFolderRow::buildMenu(QMenu &menu)
 
 void SidebarFolderRow::reveal()
 {
-    if (!m_services.openUrl || !m_services.sources)
+    if (!m_services.sources)
         return;
     const QDir notes(m_services.sources->locations().notesDirectory());
-    m_services.openUrl(QUrl::fromLocalFile(m_path.isEmpty() ? notes.path() : notes.filePath(m_path)));
+    design::revealFolder(m_path.isEmpty() ? notes.path() : notes.filePath(m_path), m_services.openFolder, this);
 }
 
 void SidebarFolderRow::dragEnterEvent(QDragEnterEvent *event)

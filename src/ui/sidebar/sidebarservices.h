@@ -3,6 +3,7 @@
 #include "storage/conversation.h"
 #include "storage/source.h"
 #include "storage/wiki.h"
+#include "ui/design/containers/folderreveal.h"
 #include "ui/sidebar/sidebarmemomodel.h"
 #include "workspace/approute.h"
 
@@ -61,8 +62,9 @@ struct SidebarServices {
     std::function<void(const storage::Source &, const QString &title)> renameMemo;
     // "새 폴더를 만들어 옮기기": the new folder under root, or none (the store's lastError says why).
     std::function<std::optional<QString>(const std::optional<QString> &root)> createFolderForMove;
-    // Shows a folder in the file manager.
-    std::function<void(const QUrl &)> openUrl;
+    // Shows a folder in the file manager (app::openInFileManager in the program); a folder no
+    // file manager took is told with its path (design::revealFolder).
+    design::OpenFolder openFolder;
     // The answers to the vanished-files alert: the store's deleteMissing with the wiki pages,
     // and its regenerateMissing with the processing queue (none while there is none yet).
     std::function<void()> deleteMissingMemos;

@@ -2,6 +2,8 @@
 #include "ui/settings/permissionsettingssection.h"
 #include "ui/settings/storagesettingssection.h"
 #include "ui/settings/updatesettingssection.h"
+#include "ui/design/containers/foldernotopened.h"
+#include "ui/design/controls/copyfield.h"
 
 #include "app/appupdater.h"
 #include "capture/permissionsmodel.h"
@@ -276,7 +278,7 @@ TEST_F(StorageSettingsTest, AFolderNoFileManagerOpenedIsToldWithItsPathToCopy)
         click(section.revealButton());
         if (c.told) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return section.revealFailureLabel()->isVisible(); }, 20000));
-            EXPECT_EQ(section.revealFailureLabel()->text(), StorageSettingsSection::revealFailedText);
+            EXPECT_EQ(section.revealFailureLabel()->text(), design::FolderNotOpened::message);
             ASSERT_TRUE(section.revealPathField()->isVisible());
             EXPECT_EQ(section.revealPathField()->field()->text(), root);
             QApplication::clipboard()->clear();

@@ -149,7 +149,10 @@ protected:
     {
         if (!m_services) {
             m_services = std::make_unique<SidebarServices>(window::sidebarServices(
-                state(), &m_calls, [this](const QUrl &url) { m_opened.append(url); }));
+                state(), &m_calls, [this](const QUrl &url, const std::function<void(bool)> &done) {
+                    m_opened.append(url);
+                    done(true);
+                }));
             const auto memos = m_services->readMemos;
             m_services->readMemos = [this, memos](const auto &work) {
                 ++m_reads;

@@ -136,6 +136,31 @@ TEST(ImportMessagesTest, LocksAndImportsStoppedAtQuitAreToldAsSuch)
               (Toast{QStringLiteral("파일 2개는 종료하느라 가져오지 못했어요 · 다시 가져와 주세요"), Kind::failure}));
 }
 
+// The start's notice names the files a quit stopped: the one file in its headline, more on a
+// line of their own, five at most and the rest counted.
+TEST(ImportMessagesTest, TheNoticeOfFilesStoppedAtQuitNamesThem)
+{
+    const auto files = [](int count) {
+        QStringList paths;
+        for (int i = 1; i <= count; ++i)
+            paths.append(QStringLiteral("/in/%1.pdf").arg(i));
+        return paths;
+    };
+    const QString many = QStringLiteral("종료하느라 가져오지 못했어요 · 다시 가져와 주세요\n");
+    const struct {
+        QStringList paths;
+        QString notice;
+    } cases[] = {
+        {{QStringLiteral("/in/큰 파일.pdf")}, QStringLiteral("큰 파일.pdf 은 종료하느라 가져오지 못했어요 · 다시 가져와 주세요")},
+        {{QStringLiteral("/in/a.pdf"), QStringLiteral("/in/사진들")},
+         QStringLiteral("파일 2개는 ") + many + QStringLiteral("a.pdf, 사진들")},
+        {files(5), QStringLiteral("파일 5개는 ") + many + QStringLiteral("1.pdf, 2.pdf, 3.pdf, 4.pdf, 5.pdf")},
+        {files(6), QStringLiteral("파일 6개는 ") + many + QStringLiteral("1.pdf, 2.pdf, 3.pdf, 4.pdf, 5.pdf 외 1개")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importmessages::stoppedAtQuitNotice(c.paths), c.notice) << c.paths.size();
+}
+
 TEST(ImportMessagesTest, NothingToImportNamesTheReason)
 {
     EXPECT_FALSE(importmessages::nothingToImport(scanOf(1), {QStringLiteral("/in")}));

@@ -32,6 +32,7 @@ inline quorlin::test::LayoutAllowances mainWindowAllowances()
     return {.mayOverlap = {QStringLiteral("dropLayer"), QStringLiteral("toastHost"), QStringLiteral("settingsPage"),
                            QStringLiteral("paletteLayer"), QStringLiteral("shortcutsLayer"),
                            QStringLiteral("tourLayer"), QStringLiteral("undoNoticeSlot"), QStringLiteral("undoNotice"),
+                           QStringLiteral("importStoppedNotice"),
                            QStringLiteral("gateLayer"), QStringLiteral("SidebarDragPreview"),
                            QStringLiteral("PaneDivider"), QStringLiteral("placeholder")}};
 }
@@ -73,7 +74,10 @@ protected:
         made.workspace = &space();
         made.appState = &state();
         made.calls = &m_calls;
-        made.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        made.openFolder = [this](const QUrl &url, const std::function<void(bool)> &done) {
+            m_opened.append(url);
+            done(true);
+        };
         made.quit = [this] { ++m_quits; };
         made.isTrayAvailable = [] { return false; };
         return made;
@@ -112,7 +116,10 @@ protected:
         made.workspace = m_workspace.get();
         made.calls = &m_calls;
         made.damagedDatabaseLocation = damaged;
-        made.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        made.openFolder = [this](const QUrl &url, const std::function<void(bool)> &done) {
+            m_opened.append(url);
+            done(true);
+        };
         return made;
     }
 

@@ -21,7 +21,10 @@
 #include "ui/design/theme/apptheme.h"
 #include <QAbstractButton>
 #include "ui/design/containers/quorlintoast.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/window/import/importmessages.h"
+#include "ui/window/import/importstoppednotice.h"
+#include "ui/window/tabs/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"
@@ -35,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -362,6 +366,76 @@ TEST_F(WindowImportTest, FilesRefusedByALockAreImportedOnceItGoes)
     }
 }
 
+// The files the last quit stopped are named at the next start in a notice of their own that
+// stays until "확인": a processed memo's toast shown meanwhile neither covers nor replaces it,
+// and that toast's time passing leaves it. They stay kept until the notice has been drawn: a
+// start that ends before its first frame names them again, and a torn-off window names none.
+// Before, one status toast told them, which the next toast replaced and 2.4 s took away, and
+// the list was forgotten as the window showed, drawn or not.
+TEST_F(WindowImportTest, FilesAQuitStoppedAreNamedUntilTheNoticeIsDismissed)
+{
+    m_window.reset();
+    QStringList stopped;
+    for (int i = 1; i <= 7; ++i)
+        stopped.append(inbox(QStringLiteral("%1 보고서.pdf").arg(i)));
+    capture::FileImporter::rememberNotImportedAtQuit(stopped);
+    {
+        // Ended before its first frame.
+        MainWindow unseen(setup());
+        unseen.resize(1100, 720);
+        unseen.show();
+        ASSERT_TRUE(unseen.importStoppedNotice());
+        EXPECT_FALSE(unseen.importStoppedNotice()->toast()->hasBeenDrawn());
+    }
+    EXPECT_EQ(capture::FileImporter::notImportedAtQuit(), stopped);
+    const auto torn = shown({}, tornWindow());
+    EXPECT_FALSE(torn->importStoppedNotice());
+    EXPECT_EQ(capture::FileImporter::notImportedAtQuit(), stopped);
+
+    m_window = shown();
+    const QPointer<ImportStoppedNotice> notice = m_window->importStoppedNotice();
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(test::processEventsUntil([&] { return notice->toast()->hasBeenDrawn(); }));
+    EXPECT_EQ(capture::FileImporter::notImportedAtQuit(), QStringList());
+    EXPECT_EQ(notice->toast()->message(),
+              QStringLiteral("파일 7개는 종료하느라 가져오지 못했어요 · 다시 가져와 주세요\n1 보고서.pdf, "
+                             "2 보고서.pdf, 3 보고서.pdf, 4 보고서.pdf, 5 보고서.pdf 외 2개"));
+    EXPECT_EQ(notice->toast()->kind(), Kind::failure);
+    EXPECT_EQ(notice->dismissButton()->text(), QStringLiteral("확인"));
+
+    const auto expectShownWhole = [&] {
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        const QRect panes(m_window->panes()->mapTo(m_window.get(), QPoint(0, 0)), m_window->panes()->size());
+        EXPECT_TRUE(panes.contains(notice->geometry())) << "over the panes";
+        if (const TabBar *bar = m_window->tabBar()) {
+            EXPECT_GE(notice->y(), bar->mapTo(m_window.get(), QPoint(0, bar->height())).y()) << "below the tab strip";
+        }
+        // Its whole text fits.
+        EXPECT_GE(notice->toast()->height(), notice->toast()->heightForWidth(notice->toast()->width()));
+    };
+    expectShownWhole();
+    post(events::sourceProcessed, {{events::keys::title, QStringLiteral("노트 26")}});
+    m_calls.advance(WindowImport::processedDelay);
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("‘노트 26’ 정리 완료"), Kind::success}));
+    QWidget *toastHost = m_window->statusToastView()->parentWidget();
+    ASSERT_TRUE(test::processEventsUntil([&] { return m_window->statusToastView()->hasBeenDrawn(); }));
+    expectShownWhole();
+    EXPECT_FALSE(toastHost->geometry().intersects(notice->geometry()));
+    m_calls.advance(MainWindow::toastDuration);
+    EXPECT_EQ(toast(), std::nullopt);
+    expectShownWhole();
+    // A narrower window keeps it whole over the panes.
+    m_window->resize(760, 600);
+    QCoreApplication::processEvents();
+    expectShownWhole();
+
+    notice->dismissButton()->click();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !notice; }));
+    EXPECT_EQ(m_window->importStoppedNotice(), nullptr);
+    EXPECT_EQ(capture::FileImporter::notImportedAtQuit(), QStringList());
+}
+
 TEST_F(WindowImportTest, TheOverlayShowsOnlyForOutsideFiles)
 {
     const QString file = writeInbox(QStringLiteral("a.txt"));
@@ -588,6 +662,14 @@ TEST_F(WindowImportTest, ScreenshotsOfTheOverlayAndTheImportToast)
         m_window->showStatusToast(summary.message, summary.kind);
         QCoreApplication::processEvents();
         test::checkAndSaveShot(*m_window, QStringLiteral("import-failure-toast"), scheme,
+                               windowtest::mainWindowAllowances());
+
+        // The next start's notice of files a quit stopped, beside a status toast.
+        auto notice = std::make_unique<ImportStoppedNotice>(
+            QStringList{QStringLiteral("/in/회의록.pdf"), QStringLiteral("/in/사진들")}, m_window.get(),
+            m_window->panes());
+        QCoreApplication::processEvents();
+        test::checkAndSaveShot(*m_window, QStringLiteral("import-stopped-notice"), scheme,
                                windowtest::mainWindowAllowances());
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quorlin::ui::window::importmessages {
 
 namespace {
@@ -108,6 +110,20 @@ Toast notImportedAtQuit(const QStringList &paths)
     return {which + QStringLiteral(" 종료하느라 가져오지 못했어요") + separator
                 + QStringLiteral("다시 가져와 주세요"),
             Kind::failure};
+}
+
+QString stoppedAtQuitNotice(const QStringList &paths)
+{
+    const QString headline = notImportedAtQuit(paths).message;
+    if (paths.size() < 2)
+        return headline;
+    QStringList names;
+    for (const QString &path : paths.first(std::min<qsizetype>(paths.size(), stoppedNamesShown)))
+        names.append(nameOf(path));
+    QString line = names.join(QStringLiteral(", "));
+    if (paths.size() > stoppedNamesShown)
+        line += QStringLiteral(" 외 %1개").arg(paths.size() - stoppedNamesShown);
+    return headline + QLatin1Char('\n') + line;
 }
 
 std::optional<Toast> dropRejection(const QStringList &names)

@@ -54,6 +54,12 @@ QString lockNote();
 
 // The toast at a start after a quit that stopped the import of paths before they were stored.
 Toast notImportedAtQuit(const QStringList &paths);
+// Names shown of the files a quit stopped; the rest are counted.
+inline constexpr int stoppedNamesShown = 5;
+// The start's notice of them: notImportedAtQuit's message and, for more than one, a second line
+// naming them by their file names, ", " between, the first stoppedNamesShown followed by
+// " 외 N개" when there are more.
+QString stoppedAtQuitNotice(const QStringList &paths);
 // The toast for the names of AppCommands::rejectDrop: none without names.
 std::optional<Toast> dropRejection(const QStringList &names);
 // The processed toast for count memos, the last of which carried title.

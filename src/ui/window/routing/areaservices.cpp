@@ -21,7 +21,7 @@ palette::PaletteIndexStore::Reads paletteReads(app::AppState &state)
 }
 
 sidebar::SidebarServices sidebarServices(app::AppState &state, platform::DelayedCalls *calls,
-                                         std::function<void(const QUrl &)> openUrl)
+                                         design::OpenFolder openFolder)
 {
     sidebar::SidebarServices made;
     made.folders = &state.noteFolders();
@@ -71,7 +71,7 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
     made.createFolderForMove = [&state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, state);
     };
-    made.openUrl = std::move(openUrl);
+    made.openFolder = std::move(openFolder);
 
     made.wikis = &state.wikiRepository();
     const storage::WikiRepository *wikis = made.wikis;

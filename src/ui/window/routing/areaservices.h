@@ -20,9 +20,9 @@ namespace quorlin::ui::window {
 // The palette's reads through the application's database and its pending deletion.
 palette::PaletteIndexStore::Reads paletteReads(app::AppState &state);
 
-// The sidebar's: the state's stores and commands; openUrl shows folders. state must outlive the
-// services' use.
+// The sidebar's: the state's stores and commands; openFolder shows folders in the file manager.
+// state must outlive the services' use.
 sidebar::SidebarServices sidebarServices(app::AppState &state, platform::DelayedCalls *calls,
-                                         std::function<void(const QUrl &)> openUrl);
+                                         design::OpenFolder openFolder);
 
 } // namespace quorlin::ui::window

@@ -1,5 +1,6 @@
 #include "ui/window/screens/memoriesscreen.h"
 
+#include "app/browseropener.h"
 #include "app/rowactions.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -12,7 +13,6 @@
 #include "ui/window/routing/screenservices.h"
 #include "ui/wiki/promotionsheetdialog.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QUuid>
 
@@ -54,7 +54,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     services.newMemo = context.handlers.newMemo;
     services.successToast = [](const QString &message) { platform::AppCommands::instance().showSuccessToast(message); };
     services.failureToast = [](const QString &message) { app::postFailureToast(message); };
-    services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    services.openFolder = &app::openInFileManager;
     services.rememberContextKeys = [] {
         return platform::GlobalShortcuts::keys(platform::shortcuts::rememberContext());
     };

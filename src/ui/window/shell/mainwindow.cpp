@@ -1,6 +1,7 @@
 #include "ui/window/shell/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/browseropener.h"
 #include "app/firstexposure.h"
 #include "app/memosaves.h"
 #include "capture/fileimporter.h"
@@ -42,7 +43,7 @@
 #include "workspace/tabtitle.h"
 #include "ui/window/tabs/tabbar.h"
 #include "ui/window/tabs/tabcommands.h"
-#include "ui/window/import/importmessages.h"
+#include "ui/window/import/importstoppednotice.h"
 #include "ui/window/import/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
@@ -104,7 +105,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_state(setup.windowId, setup.windowTabs, setup.appState, setup.workspace),
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
-      m_openUrl(std::move(setup.openUrl)),
+      m_openFolder(setup.openFolder ? std::move(setup.openFolder) : OpenFolder(&app::openInFileManager)),
       m_globalShortcuts(setup.globalShortcuts),
       m_settingsServices(setup.settingsServices),
       m_paletteIndex(setup.paletteIndex)
@@ -203,7 +204,7 @@ void MainWindow::buildRow()
         if (m_import)
             m_import->showImportPanel();
     };
-    auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openUrl);
+    auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openFolder);
     sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
     // The sidebar's folder row: the wiki list opens on that folder.
     sidebarServices.setPendingWikiFolder = [this](const QString &folder) {
@@ -388,6 +389,8 @@ void MainWindow::syncSettingsShell()
     setup.services.accountDeletion = &m_state.appState->accountDeletion();
     if (setup.services.dataRoot.isEmpty())
         setup.services.dataRoot = m_state.appState->locations().dataRoot();
+    if (!setup.services.openFolder)
+        setup.services.openFolder = m_openFolder;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
     m_settings->layout()->addWidget(m_settingsShell);
     m_settingsShell->show();
@@ -540,6 +543,7 @@ QWidget *MainWindow::paletteLayer() const { return m_palette; }
 QWidget *MainWindow::shortcutsLayer() const { return m_shortcuts; }
 QWidget *MainWindow::introTourLayer() const { return m_tour; }
 QWidget *MainWindow::gateLayer() const { return m_gate; }
+ImportStoppedNotice *MainWindow::importStoppedNotice() const { return m_importStoppedNotice.data(); }
 QMessageBox *MainWindow::recoveredAlert() const { return m_recoveredAlert.data(); }
 QMessageBox *MainWindow::damageAlert() const { return m_damageAlert.data(); }
 
@@ -825,12 +829,11 @@ void MainWindow::runStartTasks()
     else
         preparePalette();
     updateOnboardingGate();
-    // Files the last quit stopped before they were stored: told once, by the main window.
+    // Files the last quit stopped before they were stored: told by the main window, in a notice
+    // of their own that no toast replaces, and kept until it has been drawn.
     if (isMain()) {
-        if (const QStringList stopped = capture::FileImporter::takeNotImportedAtQuit(); !stopped.isEmpty()) {
-            const importmessages::Toast toast = importmessages::notImportedAtQuit(stopped);
-            showStatusToast(toast.message, toast.kind);
-        }
+        if (const QStringList stopped = capture::FileImporter::notImportedAtQuit(); !stopped.isEmpty())
+            m_importStoppedNotice = new ImportStoppedNotice(stopped, this, m_panes);
         // Typed texts kept at the last quit whose file could not be read whole: told once, by
         // the main window, now or once the file's read is back.
         connect(&m_state.appState->memoSaves(), &app::MemoSaves::unreadableNoticeReady, this,
@@ -874,8 +877,8 @@ void MainWindow::revealDamagedDatabase()
     // File managers cannot be asked to select a file everywhere; the folder holds it (and
     // still opens when the file has been deleted since).
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(m_damagedLocation).absolutePath());
-    if (m_openUrl)
-        m_openUrl(folder);
+    // As before, nothing is told when no file manager opens: the alert that asked has closed.
+    m_openFolder(folder, [](bool) {});
 }
 
 void MainWindow::attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found)

@@ -3,6 +3,7 @@
 #include "platform/apprequest.h"
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
+#include "ui/design/containers/folderreveal.h"
 #include "ui/window/shell/mainwindowstate.h"
 #include "workspace/paneid.h"
 
@@ -52,6 +53,7 @@ struct PaletteItem;
 
 namespace quorlin::ui::window {
 
+class ImportStoppedNotice;
 class ModelStatusIndicator;
 class OverlayLayer;
 class PaneTreeView;
@@ -74,8 +76,9 @@ class WindowRelays;
 // dimming behind the palette, shortcut sheet or tour closes that layer; one behind the gate does
 // nothing.
 //
-// At its first show the window runs its start task once: the gate rule and the damaged-database
-// alert. The gate rule runs again whenever the sign-in state leaves signed in, and every change
+// At its first show the window runs its start task once: the gate rule, the damaged-database
+// alert and, in the main window, the notice of the files the last quit stopped (kept until it
+// is dismissed, above the panes; ImportStoppedNotice). The gate rule runs again whenever the sign-in state leaves signed in, and every change
 // of the gate is mirrored into AppState::setOnboardingPresented.
 //
 // GUI thread only.
@@ -91,8 +94,8 @@ public:
     static constexpr int dropTargetInset = 12;
     static constexpr std::chrono::milliseconds toastDuration{2400};
 
-    // Where a file's folder is opened (QDesktopServices::openUrl in the program).
-    using OpenUrl = std::function<void(const QUrl &)>;
+    // How a folder is shown in the file manager, with the launcher's answer.
+    using OpenFolder = design::OpenFolder;
 
     struct Setup {
         workspace::WindowId windowId;
@@ -102,7 +105,9 @@ public:
         platform::DelayedCalls *calls = nullptr; // null: the system's
         // Where the damaged database was set aside at this launch; empty when it opened.
         QString damagedDatabaseLocation;
-        OpenUrl openUrl;
+        // Every "파일 관리자에서 보기" of the window (the sidebar's, the library's, the storage
+        // settings'); empty: app::openInFileManager.
+        OpenFolder openFolder;
         // The live key grabs, for the shortcut settings; null without them.
         platform::GlobalShortcuts *globalShortcuts = nullptr;
         // What the settings pages work with; null: only the state's sign-in objects.
@@ -187,6 +192,9 @@ public:
     UndoNotice *undoNotice() const { return m_undoNotice; }
     // Drops, the import panel and the import and processing notices of this window.
     WindowImport *windowImport() const { return m_import; }
+    // The main window's notice of the files the last quit stopped, from its start until it is
+    // dismissed; null otherwise.
+    ImportStoppedNotice *importStoppedNotice() const;
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
     // The open alerts; null when none is shown.
@@ -271,7 +279,7 @@ private:
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
     QString m_damagedLocation;
-    OpenUrl m_openUrl;
+    OpenFolder m_openFolder;
     platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     const settings::SettingsServices *m_settingsServices = nullptr;
     bool m_started = false;
@@ -311,6 +319,7 @@ private:
     settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
+    QPointer<ImportStoppedNotice> m_importStoppedNotice;
     OverlayLayer *m_gate = nullptr;
     onboarding::OnboardingView *m_gateCard = nullptr;
     onboarding::OnboardingView *m_tourCard = nullptr;

@@ -11,7 +11,6 @@
 #include "workspace/workspace.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -74,8 +73,7 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
       m_globalShortcuts(setup.globalShortcuts),
       m_calls(setup.calls),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
-      m_openUrl(setup.openUrl ? std::move(setup.openUrl)
-                              : MainWindow::OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+      m_openFolder(std::move(setup.openFolder))
 {
     m_workspace.setScreenWindowList([this] { return m_order.frontToBack(); });
     m_navigation.setHandler([this](QObject *watched, QEvent *event) {
@@ -145,7 +143,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.calls = m_calls;
     // Every window started in this launch tells about the set-aside database once.
     setup.damagedDatabaseLocation = m_damagedLocation;
-    setup.openUrl = m_openUrl;
+    setup.openFolder = m_openFolder;
     setup.settingsServices = m_settingsServices;
     setup.globalShortcuts = m_globalShortcuts;
     if (!m_paletteIndex)

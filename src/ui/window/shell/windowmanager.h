@@ -57,7 +57,7 @@ public:
         QString damagedDatabaseLocation;
         QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
         platform::DelayedCalls *calls = nullptr; // null: the system's
-        MainWindow::OpenUrl openUrl;             // empty: QDesktopServices::openUrl
+        MainWindow::OpenFolder openFolder;       // empty: the window's (app::openInFileManager)
         // The updater's check; empty while no updater is configured (its menu row is disabled).
         std::function<void()> checkForUpdates;
         // Ends the program; empty: QCoreApplication::quit.
@@ -123,7 +123,7 @@ private:
     platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     platform::DelayedCalls *m_calls;
     QString m_damagedLocation;
-    MainWindow::OpenUrl m_openUrl;
+    MainWindow::OpenFolder m_openFolder;
     workspace::ScreenWindowOrder m_order;
     NavigationMonitor m_navigation;
     NavigationInput m_navigationInput;

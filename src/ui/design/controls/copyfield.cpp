@@ -1,4 +1,4 @@
-#include "ui/settings/copyfield.h"
+#include "ui/design/controls/copyfield.h"
 
 #include "platform/threading.h"
 #include "ui/design/controls/quorlinbutton.h"
@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-namespace quorlin::ui::settings {
+namespace quorlin::ui::design {
 
 CopyField::CopyField(const QString &accessibleName, const QString &buttonText, QWidget *parent)
     : QWidget(parent)
@@ -20,10 +20,10 @@ CopyField::CopyField(const QString &accessibleName, const QString &buttonText, Q
     row->setSpacing(8);
     m_field = new QLineEdit(this);
     m_field->setReadOnly(true);
-    m_field->setFont(design::designFont(12));
+    m_field->setFont(designFont(12));
     m_field->setAccessibleName(accessibleName);
     row->addWidget(m_field, 1);
-    m_copy = new design::QuorlinButton(buttonText, design::QuorlinButtonStyle::outline(12.5), this);
+    m_copy = new QuorlinButton(buttonText, QuorlinButtonStyle::outline(12.5), this);
     connect(m_copy, &QAbstractButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_field->text()); });
     row->addWidget(m_copy);
@@ -37,4 +37,4 @@ void CopyField::setText(const QString &text)
     m_field->setCursorPosition(0);
 }
 
-} // namespace quorlin::ui::settings
+} // namespace quorlin::ui::design

@@ -5,10 +5,8 @@
 class QLineEdit;
 
 namespace quorlin::ui::design {
-class QuorlinButton;
-}
 
-namespace quorlin::ui::settings {
+class QuorlinButton;
 
 // A text the desktop could not open for the user, offered to copy instead: a read-only field
 // (selectable, scrolled to its start) and a button that puts the whole text on the clipboard.
@@ -24,11 +22,11 @@ public:
     // Shows text from its start; the same text again leaves the field as it is.
     void setText(const QString &text);
     QLineEdit *field() const { return m_field; }
-    design::QuorlinButton *copyButton() const { return m_copy; }
+    QuorlinButton *copyButton() const { return m_copy; }
 
 private:
     QLineEdit *m_field;
-    design::QuorlinButton *m_copy;
+    QuorlinButton *m_copy;
 };
 
-} // namespace quorlin::ui::settings
+} // namespace quorlin::ui::design
