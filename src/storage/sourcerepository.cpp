@@ -450,26 +450,24 @@ QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QStri
     return rows;
 }
 
-SourceRepository::MemoCounts SourceRepository::countShown(SqlConnection &db, const QStringList &excluded)
+namespace {
+
+// How many memos each folder holds directly as stored, by the folder index alone.
+QHash<QString, int> storedCountsByFolder(SqlConnection &db)
 {
-    MemoCounts counts;
-    // Every memo as stored, by the index of the memos in no folder and the folder index alone.
-    counts.unfiled = db.queryValue(QStringLiteral("SELECT COUNT(*) FROM source INDEXED BY idx_source_unfiled "
-                                                  "WHERE folder IS NULL OR folder = ''"))
-                         .toInt();
-    SqlStatement stored = db.prepare(QStringLiteral(
+    SqlStatement statement = db.prepare(QStringLiteral(
         "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
-    while (stored.next())
-        counts.byFolder.insert(stored.value(0).toString(), stored.value(1).toInt());
-    // Then those no list shows taken off where they are: the excluded and those that cannot be
-    // decoded, found in one pass over the head index, which holds every value the condition
-    // reads (the columns after the bodies would be reached only through every body's pages).
-    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 %2"
-                                                    "WHERE id IN (SELECT value FROM json_each(?)) OR NOT %3")
-                                         .arg(headIndex, SourceStateTable::join(), DecodableRows::condition()));
-    hidden.bind(1, recordrow::jsonArrayText(excluded));
-    while (hidden.next()) {
-        const QString folder = hidden.value(0).toString();
+    QHash<QString, int> counts;
+    while (statement.next())
+        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    return counts;
+}
+
+// Takes each memo whose folder the statement gives (an empty text: in no folder) off counts.
+void takeOff(SourceRepository::MemoCounts &counts, SqlStatement &folders)
+{
+    while (folders.next()) {
+        const QString folder = folders.value(0).toString();
         if (folder.isEmpty()) {
             --counts.unfiled;
             continue;
@@ -478,6 +476,26 @@ SourceRepository::MemoCounts SourceRepository::countShown(SqlConnection &db, con
         if (count != counts.byFolder.end() && --*count == 0)
             counts.byFolder.erase(count);
     }
+}
+
+} // namespace
+
+SourceRepository::MemoCounts SourceRepository::countShown(SqlConnection &db, const QStringList &excluded)
+{
+    MemoCounts counts;
+    // Every memo as stored, by the index of the memos in no folder and the folder index alone.
+    counts.unfiled = db.queryValue(QStringLiteral("SELECT COUNT(*) FROM source INDEXED BY idx_source_unfiled "
+                                                  "WHERE folder IS NULL OR folder = ''"))
+                         .toInt();
+    counts.byFolder = storedCountsByFolder(db);
+    // Then those no list shows taken off where they are: the excluded and those that cannot be
+    // decoded, found in one pass over the head index, which holds every value the condition
+    // reads (the columns after the bodies would be reached only through every body's pages).
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 %2"
+                                                    "WHERE id IN (SELECT value FROM json_each(?)) OR NOT %3")
+                                         .arg(headIndex, SourceStateTable::join(), DecodableRows::condition()));
+    hidden.bind(1, recordrow::jsonArrayText(excluded));
+    takeOff(counts, hidden);
     return counts;
 }
 
@@ -514,7 +532,16 @@ QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QSt
 
 QHash<QString, int> SourceRepository::countByFolder(SqlConnection &db, const QStringList &excluded)
 {
-    return countShown(db, excluded).byFolder;
+    MemoCounts counts{0, storedCountsByFolder(db)};
+    if (excluded.isEmpty())
+        return counts.byFolder;
+    // The excluded memos' folders from the head index: the row's own lies behind its body.
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 "
+                                                    "WHERE id IN (SELECT value FROM json_each(?))")
+                                         .arg(headIndex));
+    hidden.bind(1, recordrow::jsonArrayText(excluded));
+    takeOff(counts, hidden);
+    return counts.byFolder;
 }
 
 std::optional<Source> SourceRepository::listRow(SqlConnection &db, const QString &id)

@@ -142,8 +142,11 @@ public:
         QHash<QString, int> byFolder;
     };
     static MemoCounts countShown(SqlConnection &db, const QStringList &excluded);
-    // Its two halves, each on its own.
+    // Its count of the memos in no folder alone.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
+    // How many memos each folder holds directly as stored, leaving out the ids in excluded but
+    // not the rows that cannot be decoded: a first glance for a list whose rows come next (the
+    // folder index alone, a fraction of countShown's pass over every memo).
     static QHash<QString, int> countByFolder(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
     // walk over all of them in pieces, in no order a list shows.

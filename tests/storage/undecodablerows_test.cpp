@@ -212,7 +212,7 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         EXPECT_EQ(counted({ids.at(0)}), readable - 1);
         EXPECT_EQ(counted({ids.at(1)}), 2);
         EXPECT_EQ(counted({ids.at(0), ids.at(1), ids.at(2)}), 0);
-        const auto folders = m_queue->read([&](SqlConnection &db) { return SourceRepository::countByFolder(db, {}); });
+        const auto folders = m_queue->read([&](SqlConnection &db) { return SourceRepository::countShown(db, {}).byFolder; });
         ASSERT_TRUE(folders.ok());
         const QHash<QString, int> filed = c.readable ? QHash<QString, int>{{QStringLiteral("일"), 1}} : QHash<QString, int>();
         EXPECT_EQ(folders.value(), filed);

@@ -416,7 +416,7 @@ void SidebarMemoModel::flush()
                     if (shared->stopped)
                         return;
                     rows = storage::SourceRepository::fetchFolderListRows(db, folders);
-                    counts = storage::SourceRepository::countByFolder(db, sidebarHiddenList(hidden));
+                    counts = storage::SourceRepository::countShown(db, sidebarHiddenList(hidden)).byFolder;
                 });
                 if (!read || shared->stopped)
                     return std::nullopt;
