@@ -260,11 +260,12 @@ QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVaria
         QVariantMap row = statement.row();
         for (const QString &column : SourceRepository::headColumns())
             row.insert(column, row.take(QStringLiteral("head_") + column));
+        addListHead(row, head == SourceRepository::BodyHead::read ? &*heads : nullptr);
+        // Shared, not copied: the row is not changed after this.
         if (end) {
             ++end->rowsRead;
             end->lastRow = row;
         }
-        addListHead(row, head == SourceRepository::BodyHead::read ? &*heads : nullptr);
         std::optional<Source> source = readable(row, &Source::fromListRow);
         if (!source)
             continue;
