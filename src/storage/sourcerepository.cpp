@@ -1,6 +1,7 @@
 #include "storage/sourcerepository.h"
 
 #include "storage/appdatabase.h"
+#include "storage/decodablerows.h"
 #include "storage/keywordtables.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
@@ -232,13 +233,20 @@ void addListHead(QVariantMap &row, const TextHeads *heads)
     }
 }
 
+// What a list read met beside the rows it gave: every row fetched, those that could not be
+// decoded too, so that a caller reading on in pieces neither ends early nor stops at such a row.
+struct ListReadEnd {
+    int rowsRead = 0;
+    // The last row fetched as stored (columns by their own names), decoded or not.
+    QVariantMap lastRow;
+};
+
 // The light rows of listRowSelect() + rest, leaving out rows that cannot be decoded; a failed
 // read of a head fails the whole read, as a failed read of the row would. bodyCharacters, when
 // given, also puts each body's head of at most that many UTF-16 units in its field.
 QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {},
                             SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
-                            int *rowsRead = nullptr, QString *lastId = nullptr,
-                            std::optional<qsizetype> bodyCharacters = std::nullopt, qint64 *lastRow = nullptr,
+                            ListReadEnd *end = nullptr, std::optional<qsizetype> bodyCharacters = std::nullopt,
                             const QString &index = QString())
 {
     std::optional<TextHeads> heads;
@@ -249,16 +257,15 @@ QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVaria
     statement.bindAll(args);
     QList<Source> result;
     while (statement.next()) {
-        if (rowsRead)
-            ++*rowsRead;
         QVariantMap row = statement.row();
         for (const QString &column : SourceRepository::headColumns())
             row.insert(column, row.take(QStringLiteral("head_") + column));
-        if (lastId)
-            *lastId = row.value(Source::Columns::id).toString();
-        if (lastRow)
-            *lastRow = row.value(QStringLiteral("body_row")).toLongLong();
         addListHead(row, head == SourceRepository::BodyHead::read ? &*heads : nullptr);
+        // Shared, not copied: the row is not changed after this.
+        if (end) {
+            ++end->rowsRead;
+            end->lastRow = row;
+        }
         std::optional<Source> source = readable(row, &Source::fromListRow);
         if (!source)
             continue;
@@ -289,8 +296,7 @@ QList<Source> SourceRepository::fetchFiledListRows(SqlConnection &db)
     return fetchListRows(db,
                          QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' ORDER BY %1 DESC")
                              .arg(headColumn(Source::Columns::capturedAt)),
-                         {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr,
-                         QStringLiteral("idx_source_folder"));
+                         {}, BodyHead::read, nullptr, std::nullopt, QStringLiteral("idx_source_folder"));
 }
 
 QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit)
@@ -303,18 +309,37 @@ QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::opt
         rest += QStringLiteral(" LIMIT ?");
         args.append(*limit);
     }
-    return fetchListRows(db, rest, args, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr,
-                         QStringLiteral("idx_source_unfiled"));
+    return fetchListRows(db, rest, args, BodyHead::read, nullptr, std::nullopt, QStringLiteral("idx_source_unfiled"));
 }
 
 namespace {
 
+// The key a page order sorts by, as the values of one row: the capture time and id, after the
+// change time (the note file's, else the capture) in the change order.
+QVariantList pageKey(SourceRepository::ListPageOrder order, const QVariant &changed, const QVariant &captured,
+                     const QString &id)
+{
+    if (order == SourceRepository::ListPageOrder::newestChange)
+        return {changed, captured, id};
+    return {captured, id};
+}
+
+// The key of a row as stored, whatever it holds: the page reads on from a row it could not
+// decode by the values the database sorted it by.
+QVariantList storedPageKey(SourceRepository::ListPageOrder order, const QVariantMap &row)
+{
+    const QVariant captured = row.value(Source::Columns::capturedAt);
+    const QVariant changed = row.value(Source::Columns::markdownUpdatedAt);
+    return pageKey(order, changed.isNull() ? captured : changed, captured, row.value(Source::Columns::id).toString());
+}
+
 // A page of light rows in order after `after`: scope narrows the rows (a condition on its own,
-// or empty), with its arguments first.
+// or empty), with its arguments first. The page holds limit rows unless it is the last: a row
+// that cannot be decoded is passed over (and logged), the read going on past it from its stored
+// key, so that a run of them, however long, neither shortens a page nor ends the reading.
 QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order, const Source *after,
-                       const QString &index, const QString &scope, QVariantList args, int limit,
-                       SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
-                       int *rowsRead = nullptr)
+                       const QString &index, const QString &scope, const QVariantList &args, int limit,
+                       SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
 {
     using Order = SourceRepository::ListPageOrder;
     // The key of each order as a row value, so "after the last row" is one comparison.
@@ -332,23 +357,36 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
                              ? QStringLiteral("%1 DESC, %2 DESC, id DESC").arg(changed, captured)
                              : QStringLiteral("captured_at %1, id %1")
                                    .arg(ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    QStringList conditions;
-    if (!scope.isEmpty())
-        conditions.append(scope);
+    const QString afterKey = QStringLiteral("%1 %2 (%3)")
+                                 .arg(key, ascending ? QStringLiteral(">") : QStringLiteral("<"),
+                                      byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?"));
+    std::optional<QVariantList> from;
     if (after) {
-        if (byChange)
-            args << recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt));
-        args << recordrow::dateTimeText(after->capturedAt) << after->id;
-        conditions.append(QStringLiteral("%1 %2 (%3)")
-                              .arg(key, ascending ? QStringLiteral(">") : QStringLiteral("<"),
-                                   byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?")));
+        from = pageKey(order, recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt)),
+                       recordrow::dateTimeText(after->capturedAt), after->id);
     }
-    QString rest;
-    if (!conditions.isEmpty())
-        rest += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
-    rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
-    args << limit;
-    return fetchListRows(db, rest, args, head, rowsRead, nullptr, std::nullopt, nullptr, index);
+    QList<Source> page;
+    while (true) {
+        QStringList conditions;
+        if (!scope.isEmpty())
+            conditions.append(scope);
+        QVariantList pieceArgs = args;
+        if (from) {
+            conditions.append(afterKey);
+            pieceArgs += *from;
+        }
+        QString rest;
+        if (!conditions.isEmpty())
+            rest += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
+        rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
+        const int wanted = limit - int(page.size());
+        pieceArgs << wanted;
+        ListReadEnd end;
+        page += fetchListRows(db, rest, pieceArgs, head, &end, std::nullopt, index);
+        if (end.rowsRead < wanted || page.size() >= limit)
+            return page;
+        from = storedPageKey(order, end.lastRow);
+    }
 }
 
 // A piece of a walk by id: scope (empty, or a condition followed by "AND ") narrows the rows.
@@ -357,66 +395,32 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
 QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QString &afterId,
                               int limit, int *rowsRead, QString *lastId)
 {
-    return fetchListRows(db, QStringLiteral("WHERE ") + scope + QStringLiteral("id > ? ORDER BY id LIMIT ?"),
-                         {afterId, limit}, SourceRepository::BodyHead::read, rowsRead, lastId);
-}
-
-// A condition true of the rows whose type and capture time decode as Source::fromRow() reads
-// them (a type of a newer version, or a damaged time, is left out), over the columns named
-// type and captured: the row's own, which the index of the memos in no folder holds (its count
-// and its pages test them without reading a row), or the head index's copies (an order no index
-// gives; the row's capture time lies behind the bodies' pages).
-QString decodableKeys(const QString &type, const QString &captured)
-{
-    static const QString types = [] {
-        QStringList names;
-        for (const SourceType sourceType : allSourceTypes())
-            names.append(QStringLiteral("'%1'").arg(sourceTypeName(sourceType)));
-        return names.join(QStringLiteral(", "));
-    }();
-    // As recordrow::dateTimeFromText(): ASCII digits in that shape with or without
-    // milliseconds, an hour up to 23, and a real day (SQLite carries 02-30 over into March;
-    // Qt has no year 0). A day up to 28 of a month 01 to 12 is real: date() only for the rest.
-    const QString clock = QStringLiteral(
-        "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
-    return QStringLiteral("%3 IN (%1) AND typeof(%4) = 'text' "
-                          "AND (%4 GLOB '%2' OR %4 GLOB '%2.[0-9][0-9][0-9]') "
-                          "AND substr(%4, 12, 2) <= '23' AND substr(%4, 1, 4) <> '0000' "
-                          "AND ((substr(%4, 6, 2) BETWEEN '01' AND '12' "
-                          "AND substr(%4, 9, 2) BETWEEN '01' AND '28') "
-                          "OR date(substr(%4, 1, 10), '+0 days') = substr(%4, 1, 10))")
-        .arg(types, clock, type, captured);
-}
-
-// decodableKeys() over the row's own columns.
-const QString &decodableRowKeys()
-{
-    static const QString condition = decodableKeys(QStringLiteral("type"), QStringLiteral("captured_at"));
-    return condition;
+    ListReadEnd end;
+    QList<Source> rows =
+        fetchListRows(db, QStringLiteral("WHERE ") + scope + QStringLiteral("id > ? ORDER BY id LIMIT ?"),
+                      {afterId, limit}, SourceRepository::BodyHead::read, &end);
+    if (rowsRead)
+        *rowsRead += end.rowsRead;
+    if (lastId && end.rowsRead > 0)
+        *lastId = end.lastRow.value(Source::Columns::id).toString();
+    return rows;
 }
 
 } // namespace
 
 QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                                     const Source *after,
-                                                    const QStringList &excluded, int limit,
-                                                    int *rowsRead)
+                                                    const QStringList &excluded, int limit)
 {
     // In capture order the index of the memos in no folder hands them over already sorted, so
     // a page reads its own rows; SQLite's planner, without statistics, would rather take every
     // such memo by the folder index and sort them all (most of a second over 40 000).
     const QString index = order == ListPageOrder::newestChange ? QString()
                                                                : QStringLiteral("idx_source_unfiled");
-    // Rows the page could not decode are left out by the index, as the count leaves them out:
-    // a run of them longer than a page would otherwise end the reading before the memos after it.
-    const QString decodable =
-        index.isEmpty() ? decodableKeys(headColumn(Source::Columns::type), headColumn(Source::Columns::capturedAt))
-                        : decodableRowKeys();
     return listPage(db, order, after, index,
                     QStringLiteral("(folder IS NULL OR folder = '') "
-                                   "AND id NOT IN (SELECT value FROM json_each(?)) AND ")
-                        + decodable,
-                    {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
+                                   "AND id NOT IN (SELECT value FROM json_each(?))"),
+                    {recordrow::jsonArrayText(excluded)}, limit);
 }
 
 QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
@@ -438,23 +442,67 @@ QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QStri
                                                   const QVariantList &args, qsizetype characters,
                                                   int *rowsRead, qint64 *lastRow)
 {
-    return fetchListRows(db, rest, args, BodyHead::read, rowsRead, nullptr, characters, lastRow);
+    ListReadEnd end;
+    QList<Source> rows = fetchListRows(db, rest, args, BodyHead::read, &end, characters);
+    if (rowsRead)
+        *rowsRead += end.rowsRead;
+    if (lastRow && end.rowsRead > 0)
+        *lastRow = end.lastRow.value(QStringLiteral("body_row")).toLongLong();
+    return rows;
+}
+
+namespace {
+
+// How many memos each folder holds directly as stored, by the folder index alone.
+QHash<QString, int> storedCountsByFolder(SqlConnection &db)
+{
+    SqlStatement statement = db.prepare(QStringLiteral(
+        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
+    QHash<QString, int> counts;
+    while (statement.next())
+        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    return counts;
+}
+
+// Takes each memo whose folder the statement gives (an empty text: in no folder) off counts.
+void takeOff(SourceRepository::MemoCounts &counts, SqlStatement &folders)
+{
+    while (folders.next()) {
+        const QString folder = folders.value(0).toString();
+        if (folder.isEmpty()) {
+            --counts.unfiled;
+            continue;
+        }
+        const auto count = counts.byFolder.find(folder);
+        if (count != counts.byFolder.end() && --*count == 0)
+            counts.byFolder.erase(count);
+    }
+}
+
+} // namespace
+
+SourceRepository::MemoCounts SourceRepository::countShown(SqlConnection &db, const QStringList &excluded)
+{
+    MemoCounts counts;
+    // Every memo as stored, by the index of the memos in no folder and the folder index alone.
+    counts.unfiled = db.queryValue(QStringLiteral("SELECT COUNT(*) FROM source INDEXED BY idx_source_unfiled "
+                                                  "WHERE folder IS NULL OR folder = ''"))
+                         .toInt();
+    counts.byFolder = storedCountsByFolder(db);
+    // Then those no list shows taken off where they are: the excluded and those that cannot be
+    // decoded, found in one pass over the head index, which holds every value the condition
+    // reads (the columns after the bodies would be reached only through every body's pages).
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 %2"
+                                                    "WHERE id IN (SELECT value FROM json_each(?)) OR NOT %3")
+                                         .arg(headIndex, SourceStateTable::join(), DecodableRows::condition()));
+    hidden.bind(1, recordrow::jsonArrayText(excluded));
+    takeOff(counts, hidden);
+    return counts;
 }
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {
-    // Only the rows a list can show are counted, or "더 보기" would promise rows that never come.
-    // Counted by the index of the memos in no folder, the excluded ones taken off as found by
-    // their ids. ("+folder" keeps the planner from walking the folder index for the few
-    // excluded ones.)
-    SqlStatement statement = db.prepare(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM source INDEXED BY idx_source_unfiled "
-                       "WHERE (folder IS NULL OR folder = '') AND %1) - "
-                       "(SELECT COUNT(*) FROM source WHERE id IN (SELECT value FROM json_each(?)) "
-                       "AND (+folder IS NULL OR +folder = '') AND %1)")
-            .arg(decodableRowKeys()));
-    statement.bind(1, recordrow::jsonArrayText(excluded));
-    return statement.next() ? statement.value(0).toInt() : 0;
+    return countShown(db, excluded).unfiled;
 }
 
 QList<Source> SourceRepository::fetchUnfiledListRowsAfterId(SqlConnection &db,
@@ -485,24 +533,16 @@ QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QSt
 
 QHash<QString, int> SourceRepository::countByFolder(SqlConnection &db, const QStringList &excluded)
 {
-    // As countUnfiled(): the folder index alone, then the excluded memos taken off.
-    SqlStatement statement = db.prepare(QStringLiteral(
-        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
-    QHash<QString, int> counts;
-    while (statement.next())
-        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    MemoCounts counts{0, storedCountsByFolder(db)};
     if (excluded.isEmpty())
-        return counts;
-    SqlStatement hidden = db.prepare(QStringLiteral(
-        "SELECT folder FROM source WHERE id IN (SELECT value FROM json_each(?)) "
-        "AND +folder IS NOT NULL AND +folder <> ''"));
+        return counts.byFolder;
+    // The excluded memos' folders from the head index: the row's own lies behind its body.
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 "
+                                                    "WHERE id IN (SELECT value FROM json_each(?))")
+                                         .arg(headIndex));
     hidden.bind(1, recordrow::jsonArrayText(excluded));
-    while (hidden.next()) {
-        const auto count = counts.find(hidden.value(0).toString());
-        if (count != counts.end() && --*count == 0)
-            counts.erase(count);
-    }
-    return counts;
+    takeOff(counts, hidden);
+    return counts.byFolder;
 }
 
 std::optional<Source> SourceRepository::listRow(SqlConnection &db, const QString &id)

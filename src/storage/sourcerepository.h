@@ -105,19 +105,19 @@ public:
     // capture first, last change (the note file's, else the capture) first. Ties go by id.
     enum class ListPageOrder { newestCapture, oldestCapture, newestChange };
     // Up to limit light rows of the memos in no folder that come after `after` in order (from
-    // the first when null), leaving out the ids in excluded and, as countUnfiled() does, the
-    // rows whose type or capture time cannot be decoded. Reading on from the last row of the
-    // previous page, a page neither repeats nor skips a row when others change meanwhile.
-    // rowsRead, when given, counts the rows fetched, those left out as unreadable too: a page
-    // is the last one only when fewer than limit were fetched.
+    // the first when null), leaving out the ids in excluded. Reading on from the last row of
+    // the previous page, a page neither repeats nor skips a row when others change meanwhile.
+    // A row that cannot be decoded is passed over (logged once) and the page read on past it:
+    // a page holds fewer than limit rows only when it is the last.
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                               const Source *after, const QStringList &excluded,
-                                              int limit, int *rowsRead = nullptr);
+                                              int limit);
     // Whether a list read brings each row's body head, or leaves it absent for bodyHeads() to
     // read for the rows that are shown (a list of 100 000 memos shows a few dozen).
     enum class BodyHead { read, left };
-    // The same over every memo, filed or not, leaving none out: a list read a page at a time,
-    // so the first rows are shown before the rest are read and the queue is free between pages.
+    // The same over every memo, filed or not, leaving none out but those that cannot be
+    // decoded: a list read a page at a time, so the first rows are shown before the rest are
+    // read and the queue is free between pages.
     static QList<Source> fetchListPage(SqlConnection &db, ListPageOrder order, const Source *after,
                                        int limit, BodyHead head = BodyHead::read);
     // The body heads of a list row (Source::bodyHead) of the memos with those ids, by id: none
@@ -133,9 +133,21 @@ public:
     static QList<Source> fetchBodyHeadRows(SqlConnection &db, const QString &rest, const QVariantList &args,
                                            qsizetype characters, int *rowsRead = nullptr,
                                            qint64 *lastRow = nullptr);
-    // How many memos are in no folder, leaving out the ids in excluded and the rows whose type
-    // or capture time cannot be decoded (the lists leave those out).
+    // How many memos the lists show: those in no folder, and those filed directly in each
+    // folder (none for a folder without such memos). The ids in excluded are left out, and so
+    // are the rows that cannot be decoded (DecodableRows), which every list passes over: a
+    // count is the rows its list gives. Reads the indexes alone, never a memo's bodies.
+    struct MemoCounts {
+        int unfiled = 0;
+        QHash<QString, int> byFolder;
+    };
+    static MemoCounts countShown(SqlConnection &db, const QStringList &excluded);
+    // Its count of the memos in no folder alone.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
+    // How many memos each folder holds directly as stored, leaving out the ids in excluded but
+    // not the rows that cannot be decoded: a first glance for a list whose rows come next (the
+    // folder index alone, a fraction of countShown's pass over every memo).
+    static QHash<QString, int> countByFolder(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
     // walk over all of them in pieces, in no order a list shows.
     // rowsRead counts the rows fetched and lastId is the last one's id, unreadable rows included,
@@ -148,9 +160,6 @@ public:
                                               int *rowsRead = nullptr, QString *lastId = nullptr);
     // The light rows of the memos filed directly in those folders, newest capture first.
     static QList<Source> fetchFolderListRows(SqlConnection &db, const QStringList &folders);
-    // How many memos are filed directly in each folder (none for a folder without memos),
-    // leaving out the ids in excluded.
-    static QHash<QString, int> countByFolder(SqlConnection &db, const QStringList &excluded);
     // The light row with that id; none when there is none.
     static std::optional<Source> listRow(SqlConnection &db, const QString &id);
     // The ids, newest capture first, of the sources whose title, content, summary, OCR text,

@@ -18,24 +18,27 @@ const QStringList &SourceStateTable::columns()
 const QString &SourceStateTable::selectList()
 {
     static const QString list = [] {
-        // The defaults of the table's columns, so that a memo read without its state row still
-        // decodes as the pending memo it is.
-        const QHash<QString, QString> defaults = {
-            {Source::Columns::processingStatus, QStringLiteral("'pending'")},
-            {Source::Columns::processingAttempts, QStringLiteral("0")},
-            {Source::Columns::markdownStatus, QStringLiteral("'pending'")},
-        };
-        QStringList selected;
-        for (const QString &column : columns()) {
-            const QString qualified = QStringLiteral("source_state.") + column;
-            const QString value = defaults.contains(column)
-                                      ? QStringLiteral("coalesce(%1, %2)").arg(qualified, defaults.value(column))
-                                      : qualified;
-            selected.append(value + QStringLiteral(" AS ") + column);
-        }
-        return selected.join(QStringLiteral(", "));
+        QStringList selectedColumns;
+        for (const QString &column : columns())
+            selectedColumns.append(selected(column) + QStringLiteral(" AS ") + column);
+        return selectedColumns.join(QStringLiteral(", "));
     }();
     return list;
+}
+
+QString SourceStateTable::selected(const QString &column)
+{
+    // The defaults of the table's columns, so that a memo read without its state row still
+    // decodes as the pending memo it is.
+    static const QHash<QString, QString> defaults = {
+        {Source::Columns::processingStatus, QStringLiteral("'pending'")},
+        {Source::Columns::processingAttempts, QStringLiteral("0")},
+        {Source::Columns::markdownStatus, QStringLiteral("'pending'")},
+    };
+    const QString qualified = QStringLiteral("source_state.") + column;
+    const auto fallback = defaults.constFind(column);
+    return fallback == defaults.cend() ? qualified
+                                       : QStringLiteral("coalesce(%1, %2)").arg(qualified, *fallback);
 }
 
 const QString &SourceStateTable::join()

@@ -33,6 +33,8 @@ public:
     // column (with the table's defaults for a memo without a state row), for a SELECT whose
     // FROM ends with join().
     static const QString &selectList();
+    // The expression selectList() reads column (a state column) by, without its name.
+    static QString selected(const QString &column);
 
     // "LEFT JOIN source_state ON …": what follows "FROM source" (and its INDEXED BY) when the
     // state is read. The state table has no rowid, so "rowid" still names the memo's.

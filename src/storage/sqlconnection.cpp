@@ -1,6 +1,9 @@
 #include "storage/sqlconnection.h"
 
+#include "storage/decodablerows.h"
 #include "storage/guithreadstorage.h"
+
+#include "platform/log.h"
 
 #include <sqlite3.h>
 
@@ -278,6 +281,9 @@ SqlConnection::SqlConnection(sqlite3 *db, QString path, std::chrono::millisecond
 {
     // In place of SQLite's own timed wait, which no other thread can end early.
     sqlite3_busy_handler(m_db, &SqlConnection::waitForLock, this);
+    // The lists' counts call it; without it they fail to prepare, which they report.
+    if (!DecodableRows::install(m_db))
+        logWarning(QStringLiteral("The memo lists' row condition could not be defined on a connection"));
 }
 
 int SqlConnection::waitForLock(void *connection, int tries)

@@ -62,6 +62,32 @@ protected:
         return result.ok() ? result.value() : std::nullopt;
     }
 
+    // The ids a list reading pages of size rows gets, each page read on from the last row of the
+    // one before until one comes short (at most 20 pages): over every memo, or over those in no
+    // folder leaving out excluded. A failed read is a test failure, and ends the walk.
+    QStringList pagedIds(storage::SourceRepository::ListPageOrder order, bool everyMemo,
+                         const QStringList &excluded, int size)
+    {
+        QStringList walked;
+        std::optional<storage::Source> last;
+        for (int page = 0; page < 20; ++page) {
+            const auto rows = m_queue->read([&](storage::SqlConnection &db) {
+                const storage::Source *after = last ? &*last : nullptr;
+                return everyMemo ? storage::SourceRepository::fetchListPage(db, order, after, size)
+                                 : storage::SourceRepository::fetchUnfiledListPage(db, order, after, excluded, size);
+            });
+            EXPECT_TRUE(rows.ok());
+            if (!rows.ok())
+                break;
+            for (const storage::Source &row : rows.value())
+                walked.append(row.id);
+            if (rows.value().size() < size)
+                break;
+            last = rows.value().last();
+        }
+        return walked;
+    }
+
     void exec(const QString &sql, const QVariantList &args = {})
     {
         ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { db.execute(sql, args); }).ok());

@@ -209,23 +209,7 @@ TEST_P(SourceListPageTest, PagesReadOnFromTheLastRowGiveTheWholeOrder)
         for (const int size : {1, 2, 3, 10}) {
             SCOPED_TRACE(size);
             SCOPED_TRACE(everyMemo);
-            QStringList walked;
-            std::optional<Source> last;
-            for (int page = 0; page < 10; ++page) {
-                const auto rows = m_queue->read([&](SqlConnection &db) {
-                    const Source *after = last ? &*last : nullptr;
-                    return everyMemo ? SourceRepository::fetchListPage(db, c.order, after, size)
-                                     : SourceRepository::fetchUnfiledListPage(db, c.order, after,
-                                                                              excluded, size);
-                });
-                ASSERT_TRUE(rows.ok());
-                for (const Source &row : rows.value())
-                    walked.append(row.id);
-                if (rows.value().size() < size)
-                    break;
-                last = rows.value().last();
-            }
-            EXPECT_EQ(walked, everyMemo ? c.allIds : c.ids);
+            EXPECT_EQ(pagedIds(c.order, everyMemo, excluded, size), everyMemo ? c.allIds : c.ids);
         }
     }
     EXPECT_EQ(m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
@@ -390,8 +374,9 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
 
     // No selected column comes straight from a body column: only their types are selected, and
     // their heads are read apart, a few kilobytes each. (The encoding is asked once per read.)
+    // The lists' eight reads and the count's three: the stored counts and the rows taken off.
     statements.removeIf([](const QString &sql) { return sql == QLatin1String("PRAGMA encoding"); });
-    ASSERT_EQ(statements.size(), 9);
+    ASSERT_EQ(statements.size(), 11);
     const QStringList bodies = {"content", "ocr_text", "transcript", "user_note"};
     ASSERT_TRUE(m_queue->read([&](SqlConnection &db) {
         for (const QString &sql : std::as_const(statements)) {
@@ -554,6 +539,17 @@ TEST_F(SourceListRowsTest, ListReadsOfHugeMemosNeverWalkTheirBodies)
         }
         EXPECT_LT(fetched, 200);
     }
+    // The counts of what the lists show look at the values the rows are decoded by in the
+    // indexes alone.
+    const auto counted = m_queue->read([&](SqlConnection &db) {
+        pagesFetched(db);
+        const Repo::MemoCounts counts = Repo::countShown(db, {});
+        return std::pair{counts, pagesFetched(db)};
+    });
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(counted.value().first.unfiled, 2);
+    EXPECT_EQ(counted.value().first.byFolder, (QHash<QString, int>{{QStringLiteral("일"), 1}}));
+    EXPECT_LT(counted.value().second, 200);
 }
 
 TEST_F(SourceListRowsTest, TextSearchFindsEveryShownFieldIgnoringCase)

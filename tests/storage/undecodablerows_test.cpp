@@ -1,5 +1,6 @@
-// One row whose type or capture time cannot be decoded (a value of a newer version, or damage)
-// never hides the rows after it nor stops a folder from being renamed or deleted.
+// Rows that cannot be decoded (a value of a newer version, or damage) never hide the rows after
+// them, are left out of the counts of what the lists show, and never stop a folder from being
+// renamed or deleted.
 
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
@@ -7,27 +8,32 @@
 
 #include "sourcefixture.h"
 #include "storage/sqlconnection.h"
+#include "support/casenames.h"
 #include "support/logcapture.h"
+#include "support/undecodablevalues.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace quorlin::storage {
 namespace {
 
-// The bad value of one decoded column.
-struct BadColumn {
-    const char *column;
-    const char *value;
-};
-const BadColumn badColumns[] = {{"type", "hologram"}, {"captured_at", "not a time"}};
+using quorlin::test::UndecodableValue;
+using quorlin::test::undecodableValues;
 
 class UndecodableRowsTest : public quorlin::test::SourceFixture {
 protected:
+    void spoil(const UndecodableValue &bad, const QStringList &ids)
+    {
+        ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { quorlin::test::storeUndecodable(db, bad, ids); }).ok());
+    }
+
     // count memos filed in folder, each with its note file there, oldest first; the one at
     // badIndex then gets the bad value. Returns every id.
-    QStringList fileMemos(const QString &folder, int count, int badIndex, const BadColumn &bad)
+    QStringList fileMemos(const QString &folder, int count, int badIndex, const UndecodableValue &bad)
     {
         EXPECT_TRUE(QDir().mkpath(locations().notesFolder(folder)));
         QStringList ids;
@@ -41,8 +47,7 @@ protected:
                             .ok());
             ids.append(source.id);
         }
-        exec(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(bad.column)),
-             {QString::fromUtf8(bad.value), ids.at(badIndex)});
+        spoil(bad, {ids.at(badIndex)});
         return ids;
     }
 
@@ -60,8 +65,8 @@ protected:
 // last page, and every good row is visited; the row is logged once however often it is met.
 TEST_F(UndecodableRowsTest, PlacementWalkVisitsEveryGoodRow)
 {
-    for (const BadColumn &bad : badColumns) {
-        SCOPED_TRACE(bad.column);
+    for (const UndecodableValue &bad : undecodableValues) {
+        SCOPED_TRACE(bad.name);
         exec(QStringLiteral("DELETE FROM source"));
         const QStringList ids = fileMemos(QStringLiteral("walk-%1").arg(QLatin1String(bad.column)), 7, 2, bad);
         quorlin::test::LogCapture log;
@@ -88,9 +93,9 @@ TEST_F(UndecodableRowsTest, PlacementWalkVisitsEveryGoodRow)
 TEST_F(UndecodableRowsTest, FolderRenameAndDeleteMoveEveryMemo)
 {
     int round = 0;
-    for (const BadColumn &bad : badColumns) {
+    for (const UndecodableValue &bad : undecodableValues) {
         for (const bool rename : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << bad.column << (rename ? " rename" : " delete"));
+            SCOPED_TRACE(::testing::Message() << bad.name << (rename ? " rename" : " delete"));
             const QString parent = QStringLiteral("p%1").arg(++round);
             const QString folder = parent + QStringLiteral("/작업");
             const QStringList ids = fileMemos(folder, 5, 1, bad);
@@ -116,6 +121,7 @@ struct StoredValueCase {
     const char *name;
     const char *assignment; // an SQL assignment for the row whose id is bound
     bool readable;
+    bool inState = false; // the assignment is to the memo's state row
 };
 
 // The count of the memos in no folder, which the sidebar folds behind "더 보기", counts exactly
@@ -148,6 +154,23 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         {"full-width digit", "captured_at = '２026-03-01 12:00:00'", false},
         {"leap day with milliseconds", "captured_at = '2024-02-29 23:59:59.999'", true},
         {"seconds alone", "captured_at = '2026-03-01 00:00:00'", true},
+        {"creation time not a time", "created_at = 'bogus'", false},
+        {"creation time a number", "created_at = 20260301", false},
+        {"creation time day 31 of April", "created_at = '2026-04-31 12:00:00'", false},
+        {"creation time, seconds alone", "created_at = '2026-03-01 00:00:00'", true},
+        {"note change time not a time", "markdown_updated_at = 'yesterday'", false},
+        {"note change time as a blob", "markdown_updated_at = CAST('2026-03-01 12:00:00' AS BLOB)", false},
+        {"note change time absent", "markdown_updated_at = NULL", true},
+        {"note change time", "markdown_updated_at = '2026-03-02 08:00:00.250'", true},
+        {"note reason of a newer version", "markdown_reason = 'dictation'", false},
+        {"note reason in capitals", "markdown_reason = 'EDIT'", false},
+        {"note reason restore", "markdown_reason = 'restore'", true},
+        {"processing status of a newer version", "processing_status = 'queued'", false, true},
+        {"processing status as a blob", "processing_status = CAST('failed' AS BLOB)", false, true},
+        {"processing status failed", "processing_status = 'failed'", true, true},
+        {"note status of a newer version", "markdown_status = 'drafting'", false, true},
+        {"note status with a space", "markdown_status = 'completed '", false, true},
+        {"note status processing", "markdown_status = 'processing'", true, true},
     };
     const auto counted = [&](const QStringList &excluded) {
         return m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
@@ -178,8 +201,10 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         }
         // One in a folder, which no count of the memos in no folder takes in, readable or not.
         exec(QStringLiteral("UPDATE source SET folder = '일' WHERE id = ?"), {ids.at(3)});
-        exec(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(QString::fromUtf8(c.assignment)), {ids.at(1)});
-        exec(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(QString::fromUtf8(c.assignment)), {ids.at(3)});
+        const QString update = c.inState ? QStringLiteral("UPDATE source_state SET %1 WHERE source_id = ?")
+                                         : QStringLiteral("UPDATE source SET %1 WHERE id = ?");
+        exec(update.arg(QString::fromUtf8(c.assignment)), {ids.at(1)});
+        exec(update.arg(QString::fromUtf8(c.assignment)), {ids.at(3)});
         const int readable = c.readable ? 3 : 2;
         EXPECT_EQ(listed(), readable);
         EXPECT_EQ(paged(), readable);
@@ -187,8 +212,90 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         EXPECT_EQ(counted({ids.at(0)}), readable - 1);
         EXPECT_EQ(counted({ids.at(1)}), 2);
         EXPECT_EQ(counted({ids.at(0), ids.at(1), ids.at(2)}), 0);
+        const auto folders = m_queue->read([&](SqlConnection &db) { return SourceRepository::countShown(db, {}).byFolder; });
+        ASSERT_TRUE(folders.ok());
+        const QHash<QString, int> filed = c.readable ? QHash<QString, int>{{QStringLiteral("일"), 1}} : QHash<QString, int>();
+        EXPECT_EQ(folders.value(), filed);
     }
 }
+
+class UndecodableListTest : public UndecodableRowsTest, public ::testing::WithParamInterface<UndecodableValue> {};
+
+// Memos in no folder and in a folder, the newest three of each and one further down holding a
+// value their rows cannot be decoded with: pages of every order and size, over the memos in no
+// folder and over every memo, give each readable memo in order and no other, reading past a run
+// of such rows longer than a page; the counts are the rows the lists give, and each row passed
+// over is logged once, however often the lists meet it.
+TEST_P(UndecodableListTest, EveryListGoesPastUndecodableRowsAndCountsWhatItGives)
+{
+    const QString folder = QStringLiteral("일");
+    QList<Source> readable;
+    QStringList bad;
+    // Oldest first, each hour a memo in no folder and one filed half an hour later; the third of
+    // each and the newest three undecodable.
+    for (int i = 0; i < 8; ++i) {
+        for (const bool filed : {false, true}) {
+            Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 1 + i, filed ? 30 : 0));
+            if (filed)
+                source.folder = folder;
+            insert(source);
+            if (i == 2 || i >= 5)
+                bad.append(source.id);
+            else
+                readable.append(source);
+        }
+    }
+    quorlin::test::LogCapture log;
+    spoil(GetParam(), bad);
+
+    using Order = SourceRepository::ListPageOrder;
+    QList<Source> newest = readable;
+    std::stable_sort(newest.begin(), newest.end(),
+                     [](const Source &a, const Source &b) { return a.capturedAt > b.capturedAt; });
+    const auto ids = [](const QList<Source> &memos, bool unfiledOnly) {
+        QStringList out;
+        for (const Source &memo : memos)
+            if (!unfiledOnly || !memo.folder)
+                out.append(memo.id);
+        return out;
+    };
+    QList<Source> oldest = newest;
+    std::reverse(oldest.begin(), oldest.end());
+    const struct {
+        const char *name;
+        Order order;
+        const QList<Source> &expected;
+    } orders[] = {
+        {"newest capture", Order::newestCapture, newest},
+        {"oldest capture", Order::oldestCapture, oldest},
+        {"newest change", Order::newestChange, newest},
+    };
+    // Twice over: the rows passed over are met again, and logged no more.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &order : orders) {
+            for (const bool everyMemo : {false, true}) {
+                for (const int size : {1, 2, 3}) {
+                    SCOPED_TRACE(::testing::Message() << order.name << (everyMemo ? ", every memo" : ", in no folder")
+                                                      << ", pages of " << size);
+                    EXPECT_EQ(pagedIds(order.order, everyMemo, {}, size), ids(order.expected, !everyMemo));
+                }
+            }
+        }
+    }
+    const auto counted = m_queue->read([&](SqlConnection &db) {
+        return std::pair{SourceRepository::countShown(db, {}),
+                         SourceRepository::fetchFolderListRows(db, {folder}).size()};
+    });
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(counted.value().first.unfiled, 4);
+    EXPECT_EQ(counted.value().first.byFolder, (QHash<QString, int>{{folder, 4}}));
+    EXPECT_EQ(counted.value().second, 4);
+    for (const QString &id : std::as_const(bad))
+        EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Skipping source ") + id), 1) << id.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UndecodableListTest, ::testing::ValuesIn(undecodableValues),
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::storage

@@ -324,47 +324,45 @@ void SidebarMemoModel::flush()
             [shared, hidden, order = m_order, firstRows, pageSize, open]() -> std::optional<Tables> {
                 QList<Source> filed;
                 QList<Source> root;
-                QHash<QString, int> counts;
-                int total = 0;
-                int fetched = 0;
+                storage::SourceRepository::MemoCounts counts;
                 int limit = std::min(firstRows, pageSize);
+                // Whether the last page read was short, the last there is.
+                bool shortPage = false;
                 const std::optional<PageOrder> pageOrder = sidebarPageOrder(order);
                 const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                     if (shared->stopped)
                         return;
                     const QStringList excluded = sidebarHiddenList(hidden);
-                    counts = storage::SourceRepository::countByFolder(db, excluded);
+                    counts = storage::SourceRepository::countShown(db, excluded);
                     if (!open.isEmpty())
                         filed = storage::SourceRepository::fetchFolderListRows(db, open);
                     if (!pageOrder)
                         return;
-                    total = storage::SourceRepository::countUnfiled(db, excluded);
-                    root = storage::SourceRepository::fetchUnfiledListPage(
-                        db, *pageOrder, nullptr, excluded, limit, &fetched);
+                    root = storage::SourceRepository::fetchUnfiledListPage(db, *pageOrder, nullptr, excluded, limit);
+                    shortPage = root.size() < limit;
                 });
                 // A failed read shows nothing new: an empty store would say "no memos yet".
                 if (shared->stopped || !read)
                     return std::nullopt;
+                int total = counts.unfiled;
                 // The rows shown beyond the first page (all 40 000 after "더 보기") come a page
                 // at a time, so other reads and writes take turns with them.
-                while (pageOrder && fetched == limit && !root.isEmpty() && root.size() < firstRows) {
+                while (pageOrder && !shortPage && root.size() < firstRows) {
                     const Source after = root.last();
                     limit = std::min(pageSize, firstRows - int(root.size()));
                     QList<Source> page;
-                    fetched = 0;
                     const bool more = shared->reads.memos([&](storage::SqlConnection &db) {
                         if (!shared->stopped)
                             page = storage::SourceRepository::fetchUnfiledListPage(
-                                db, *pageOrder, &after, sidebarHiddenList(hidden), limit, &fetched);
+                                db, *pageOrder, &after, sidebarHiddenList(hidden), limit);
                     });
                     if (shared->stopped || !more)
                         return std::nullopt;
-                    if (page.isEmpty())
-                        break; // nothing readable came: no row to read on from
+                    shortPage = page.size() < limit;
                     root.append(std::move(page));
                 }
-                // The database gave fewer rows than asked for: every memo that can be read is in.
-                bool complete = pageOrder.has_value() && fetched < limit;
+                // A page came short: every memo that can be read is in.
+                bool complete = pageOrder.has_value() && shortPage;
                 if (!pageOrder) {
                     auto page = sidebarTitlePage(shared->stopped, shared->reads, pageSize, hidden,
                                                  0, firstRows);
@@ -377,13 +375,13 @@ void SidebarMemoModel::flush()
                 Tables made = tabulate(std::move(filed), std::move(root), hidden, order);
                 made.rootComplete = complete;
                 made.rootTotal = complete ? int(made.root.size()) : total;
-                made.folderTotals = totalsOf(counts);
-                made.folderCounts = std::move(counts);
+                made.folderTotals = totalsOf(counts.byFolder);
+                made.folderCounts = std::move(counts.byFolder);
                 return made;
             },
-            [this, open](std::optional<Tables> tables) {
+            [this](std::optional<Tables> tables) {
                 if (tables)
-                    finishReload(std::move(*tables), open);
+                    finishReload(std::move(*tables));
             });
         return;
     }
@@ -418,7 +416,7 @@ void SidebarMemoModel::flush()
                     if (shared->stopped)
                         return;
                     rows = storage::SourceRepository::fetchFolderListRows(db, folders);
-                    counts = storage::SourceRepository::countByFolder(db, sidebarHiddenList(hidden));
+                    counts = storage::SourceRepository::countShown(db, sidebarHiddenList(hidden)).byFolder;
                 });
                 if (!read || shared->stopped)
                     return std::nullopt;
@@ -471,8 +469,8 @@ void SidebarMemoModel::flush()
     const qsizetype offset = m_rows.size();
     const int pageSize = m_setup.pageSize;
     const int limit = std::min(missing, pageSize);
-    // The rows of a page and how many the database gave (rows it could not decode among them).
-    using Page = std::optional<std::pair<QList<Source>, int>>;
+    // The rows of a page: fewer than limit only when the memos ran out.
+    using Page = std::optional<QList<Source>>;
     startRead<Page>(
         [shared, hidden, order = m_order, after, offset, limit, wanted = m_wanted, missing,
          pageSize]() -> Page {
@@ -483,20 +481,17 @@ void SidebarMemoModel::flush()
                                              offset, wanted == all ? all : missing);
                 if (!page)
                     return std::nullopt;
-                const int kept = int(page->first.size());
-                return std::pair{std::move(page->first), kept};
+                return std::move(page->first);
             }
             QList<Source> rows;
-            int fetched = 0;
             const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                 if (!shared->stopped)
                     rows = storage::SourceRepository::fetchUnfiledListPage(
-                        db, *pageOrder, after ? &*after : nullptr, sidebarHiddenList(hidden), limit,
-                        &fetched);
+                        db, *pageOrder, after ? &*after : nullptr, sidebarHiddenList(hidden), limit);
             });
             if (!read || shared->stopped)
                 return std::nullopt;
-            return std::pair{std::move(rows), fetched};
+            return rows;
         },
         [this, limit, title = !sidebarPageOrder(m_order)](Page page) {
             if (!page) {
@@ -505,13 +500,11 @@ void SidebarMemoModel::flush()
                 Q_EMIT rootTotalChanged();
                 return;
             }
-            const bool anyRow = !page->first.isEmpty();
-            const qsizetype added = appendPage(std::move(page->first));
+            const qsizetype rows = page->size();
+            const qsizetype added = appendPage(std::move(*page));
             // A page of rows all held already (read while their change was on its way) ends
-            // the reading too, rather than asking for the same page again; so does a full page of
-            // rows none of which could be decoded, which would be read again and again.
-            const bool ended = (!title && page->second < limit) || (added == 0 && anyRow)
-                               || (added == 0 && page->second > 0);
+            // the reading too, rather than asking for the same page again.
+            const bool ended = (!title && rows < limit) || (added == 0 && rows > 0);
             if (ended || (title && missingRows() > 0)) {
                 // The memos ran out before the count said: the count follows what is there.
                 m_tables.rootTotal = int(m_rows.size());
@@ -575,7 +568,7 @@ void SidebarMemoModel::finishRead()
     });
 }
 
-void SidebarMemoModel::finishReload(Tables tables, const QStringList &read)
+void SidebarMemoModel::finishReload(Tables tables)
 {
     if (m_rows.isEmpty() && !tables.root.isEmpty()) {
         // The first load: one insertion, no difference to work out.
@@ -597,12 +590,6 @@ void SidebarMemoModel::finishReload(Tables tables, const QStringList &read)
             m_tables.folderOfMemo.remove(memo.id);
         group = m_tables.filed.erase(group);
     }
-    m_readFolders.clear();
-    for (const QString &path : read)
-        if (m_open.contains(path))
-            m_readFolders.insert(path);
-    if (!m_readFolders.isEmpty())
-        setCounts(m_tables.folderCounts);
     m_loaded = true;
     Q_EMIT filedChanged();
     Q_EMIT rootTotalChanged();
@@ -635,11 +622,9 @@ void SidebarMemoModel::applyRows(const QStringList &ids, const ChangedRows &chan
             placeRoot(*found, changed.rootTotal);
         }
     }
-    // A read folder's rows changed count again even when the stored counts did not.
-    if (changed.folderCounts || filedTouched) {
-        const QHash<QString, int> before = m_tables.folderCounts;
-        setCounts(changed.folderCounts.value_or(m_tables.folderCounts));
-        filedTouched |= m_tables.folderCounts != before;
+    if (changed.folderCounts && *changed.folderCounts != m_tables.folderCounts) {
+        setCounts(*changed.folderCounts);
+        filedTouched = true;
     }
     if (filedTouched)
         Q_EMIT filedChanged();
@@ -664,21 +649,10 @@ bool SidebarMemoModel::removeFiled(const QString &id)
     return true;
 }
 
-void SidebarMemoModel::setCounts(QHash<QString, int> counts)
+void SidebarMemoModel::setCounts(const QHash<QString, int> &counts)
 {
-    // The stored count takes in memos that cannot be decoded, which the folder's rows leave out:
-    // a folder whose rows were read counts those, so it never offers more than it opens to. Its
-    // subfolders keep their own counts; a folded folder keeps the stored one (counting what can
-    // be decoded would read every row of every folder on each reload).
-    for (const QString &path : std::as_const(m_readFolders)) {
-        const auto group = m_tables.filed.constFind(path);
-        if (group == m_tables.filed.cend())
-            counts.remove(path);
-        else
-            counts.insert(path, int(group->size()));
-    }
-    m_tables.folderCounts = std::move(counts);
-    m_tables.folderTotals = totalsOf(m_tables.folderCounts);
+    m_tables.folderCounts = counts;
+    m_tables.folderTotals = totalsOf(counts);
 }
 
 void SidebarMemoModel::setOpenFolders(const QSet<QString> &open)
@@ -690,7 +664,6 @@ void SidebarMemoModel::setOpenFolders(const QSet<QString> &open)
         if (open.contains(path))
             continue;
         m_foldersWanted.remove(path);
-        m_readFolders.remove(path);
         const auto group = m_tables.filed.constFind(path);
         if (group == m_tables.filed.cend())
             continue;
@@ -720,7 +693,6 @@ void SidebarMemoModel::finishFolderRead(const QStringList &folders, QList<Source
         // Closed again while it was read, or read again by a reload meanwhile.
         if (!m_open.contains(path))
             continue;
-        m_readFolders.insert(path);
         QList<Source> group = groups.take(path);
         workspace::sortMemos(group, m_order);
         for (const Source &memo : m_tables.filed.value(path))

@@ -33,17 +33,16 @@ namespace quorlin::ui::sidebar {
 // folder, in the library's stored order: as many as the tree wants (rootWanted, which grows as the
 // tree scrolls towards its end), read a page at a time, beside how many there are (rootTotal). It
 // also keeps the memos filed directly in each open folder (same order; a closed folder's memos are
-// not held), how many memos each folder holds with every ancestor counted (an open folder's own
-// memos counted as the rows read for it, so a memo that cannot be decoded is in neither), a
-// lookup by id, and the memos whose title holds the search text. Memos waiting for an undoable
-// deletion are left out.
+// not held), how many memos each folder holds with every ancestor counted, a lookup by id, and
+// the memos whose title holds the search text. Memos waiting for an undoable deletion are left
+// out, and so are memos that cannot be decoded, by the rows and the counts alike
+// (SourceRepository::countShown): a count is the rows a folder or "더 보기" opens to.
 //
-// A reload reads, in one turn of the database on a worker thread, the count of memos per folder
-// (one grouped query), the open folders' memos, the count of memos in no folder and the first
-// page; the result comes back as ranges (the first load as one insertion), and further pages
-// follow, one per read, until the rows wanted are in. A page is the last only when the database
-// gave fewer rows than asked for: a row that cannot be decoded is left out (logged once) without
-// ending the reading. Opening a folder reads its memos off the GUI thread; closing one lets them
+// A reload reads, in one turn of the database on a worker thread, the counts of memos in no
+// folder and per folder, the open folders' memos and the first page; the result comes back as
+// ranges (the first load as one insertion), and further pages follow, one per read, until the
+// rows wanted are in. A page is the last only when it holds fewer rows than asked for: the
+// database reads past a row that cannot be decoded (logged once) without ending the page. Opening a folder reads its memos off the GUI thread; closing one lets them
 // go. The orders by time are paged by the database; the title order (computed from each memo's
 // shown title) walks the memos in pieces and keeps only the rows wanted. Stored changes reach the
 // model in one place (follow()): memos named by id are read again, one light row each, with the
@@ -68,7 +67,7 @@ public:
     struct ChangedRows {
         QList<storage::Source> rows;
         int rootTotal = 0;
-        // How many memos are filed directly in each folder (SourceRepository::countByFolder),
+        // How many memos are filed directly in each folder (SourceRepository::countShown),
         // leaving out excluded; none: not read, the counts stay as they are.
         std::optional<QHash<QString, int>> folderCounts;
     };
@@ -173,8 +172,7 @@ private:
     void flush();
     template <typename Result, typename Work, typename Done>
     void startRead(Work work, Done done);
-    // read: the open folders whose memos the reload read.
-    void finishReload(Tables tables, const QStringList &read);
+    void finishReload(Tables tables);
     void finishFolderRead(const QStringList &folders, QList<storage::Source> rows,
                           const QHash<QString, int> &counts);
     void finishRead();
@@ -187,8 +185,7 @@ private:
     void placeRoot(const storage::Source &memo, int total);
     void removeRoot(const QString &id);
     bool removeFiled(const QString &id);
-    // Takes counts (as stored) as the folders' counts, but for the folders whose rows were read.
-    void setCounts(QHash<QString, int> counts);
+    void setCounts(const QHash<QString, int> &counts);
     void trimRoot();
     // Rows still missing from what is wanted.
     int missingRows() const;
@@ -208,8 +205,6 @@ private:
     QSet<QString> m_open;
     // Open folders whose memos are not held yet.
     QSet<QString> m_foldersWanted;
-    // Open folders whose memos were read: each one's count is its rows held.
-    QSet<QString> m_readFolders;
     bool m_reloadWanted = false;
     QStringList m_changedIds;
     QString m_search;

@@ -181,11 +181,12 @@ WikiPageModel::StoredPage WikiPageModel::readPage(const WikiRepository &wikis, c
     auto members = wikis.dbQueue().read([&](SqlConnection &db) {
         QList<storage::Source> found;
         for (const QString &memoId : WikiRepository::memberLinks(db, id)) {
-            // One unreadable memo is left out; the list goes on.
+            // One unreadable memo is left out (logged once, as every list does); the list goes on.
             try {
                 if (auto source = storage::SourceRepository::source(db, memoId))
                     found.append(*source);
-            } catch (const storage::DatabaseError &) {
+            } catch (const storage::DatabaseError &error) {
+                storage::SourceRepository::logUndecodableRow({{storage::Source::Columns::id, memoId}}, error);
             }
         }
         return found;

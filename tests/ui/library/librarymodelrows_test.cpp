@@ -10,11 +10,13 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
+#include "support/casenames.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/modelranges.h"
 #include "support/testdatabase.h"
+#include "support/undecodablevalues.h"
 #include "ui/library/librarymodel.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,16 @@ protected:
         calls.advance(LibraryModel::reloadDelay);
         settle();
     }
+    // A model of its own over the same memos, loaded by the test.
+    LibraryModel::Setup freshSetup()
+    {
+        LibraryModel::Setup setup;
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.changes = &platform::StoredChanges::instance();
+        setup.calls = &calls;
+        return setup;
+    }
     QStringList shownIds() const
     {
         QStringList ids;
@@ -182,12 +194,7 @@ TEST_F(LibraryModelRowsTest, aFirstLoadListsTheNewestPageBeforeTheRest)
                          for (int i = 0; i < total; ++i)
                              titled(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i).save(db);
                      }).ok());
-    LibraryModel::Setup setup;
-    setup.sources = sources.get();
-    setup.wikis = wikis.get();
-    setup.changes = &platform::StoredChanges::instance();
-    setup.calls = &calls;
-    LibraryModel fresh(std::move(setup));
+    LibraryModel fresh(freshSetup());
     QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy freshResets(&fresh, &QAbstractItemModel::modelReset);
     QSignalSpy freshInserted(&fresh, &QAbstractItemModel::rowsInserted);
@@ -297,6 +304,45 @@ TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeApartAndTheTextSearc
     EXPECT_EQ(model->visible().ids(), QStringList{"A"});
     expectNoOtherSignals();
 }
+
+class LibraryModelUndecodableTest : public LibraryModelRowsTest,
+                                    public ::testing::WithParamInterface<quorlin::test::UndecodableValue> {};
+
+// Memos whose rows cannot be decoded among the newest and across the end of the first page: the
+// library lists every other memo, newest first, to the last, and its search finds those alone.
+TEST_P(LibraryModelUndecodableTest, listsEveryReadableMemoPastTheUndecodableOnes)
+{
+    const int total = LibraryModel::firstPageRows + 40;
+    QStringList bad;
+    QStringList readable{"C", "B", "A"};
+    ASSERT_TRUE(queue->write([&](SqlConnection &db) {
+                         for (int i = 0; i < total; ++i) {
+                             const QString id = QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0'));
+                             titled(id, 100 + i).save(db);
+                             (i < 3 || (i >= 95 && i < 101) ? bad : readable).append(id);
+                         }
+                         quorlin::test::storeUndecodable(db, GetParam(), bad);
+                     }).ok());
+    LibraryModel fresh(freshSetup());
+    QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fresh.load();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    EXPECT_TRUE(fresh.hasLoaded());
+    QStringList listed;
+    for (const storage::PackedSource &row : fresh.sources())
+        listed.append(row.id);
+    EXPECT_EQ(listed, readable);
+
+    fresh.setSearchText(QStringLiteral("메모 M00"));
+    fresh.submitSearch();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    QStringList found = readable;
+    found.removeIf([](const QString &id) { return !id.startsWith(QLatin1String("M00")); });
+    EXPECT_EQ(fresh.visible().ids(), found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LibraryModelUndecodableTest,
+                         ::testing::ValuesIn(quorlin::test::undecodableValues), quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::library

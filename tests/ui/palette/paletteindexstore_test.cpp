@@ -3,10 +3,12 @@
 #include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/fullsource.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
+#include "support/undecodablevalues.h"
 #include "storage/conversationrepository.h"
 #include "storage/sourcepages.h"
 #include "ui/palette/paletteindexstore.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace quorlin::ui::palette {
@@ -323,12 +326,16 @@ TEST_F(StoreTest, PartialSnapshotReadsFiftyMemosAndLeavesTheStoreAlone)
 
 // A store with the application's reads over a real database in a temporary folder.
 struct RealDatabasePalette {
-    // Stores sources, then builds the store's first snapshot; false when either failed.
-    bool build(const QList<storage::Source> &sources)
+    // Stores sources (then alters them, when asked, in the same write), then builds the store's
+    // first snapshot; false when either failed.
+    bool build(const QList<storage::Source> &sources,
+               const std::function<void(storage::SqlConnection &)> &alter = {})
     {
         if (!queue || !queue->write([&](storage::SqlConnection &db) {
                               for (const storage::Source &source : sources)
                                   source.save(db);
+                              if (alter)
+                                  alter(db);
                           }).ok())
             return false;
         store.prepare(PaletteIndexStore::applicationReads(*queue, conversations, deletion));
@@ -454,6 +461,41 @@ TEST(PaletteIndexStoreTest, AHugeMemoEntersEveryBuildWithTheHeadOfItsBodies)
                                             + QStringLiteral(" 메모 끝에 붙인 말"));
     }
 }
+
+class PaletteUndecodableTest : public ::testing::TestWithParam<quorlin::test::UndecodableValue> {};
+
+// Memos whose rows cannot be decoded among the newest and in a run across the end of a page of
+// the build's walk: the full build holds every other memo, newest first, and its search finds
+// those alone.
+TEST_P(PaletteUndecodableTest, TheBuildHoldsEveryReadableMemo)
+{
+    const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+    constexpr int pageRows = storage::SourcePages::pageRows;
+    QList<storage::Source> stored;
+    QStringList readable;
+    QStringList bad;
+    for (int i = 0; i < pageRows + 20; ++i) {
+        storage::Source made = memo(QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')),
+                                    QStringLiteral("메모 %1").arg(i), QStringLiteral("하루의 기록"));
+        made.capturedAt = noon.addSecs(-60 * i);
+        made.createdAt = made.capturedAt;
+        stored.append(made);
+        (i < 3 || (i >= pageRows - 5 && i < pageRows + 5) ? bad : readable).append(made.id);
+    }
+    RealDatabasePalette palette;
+    ASSERT_TRUE(palette.build(stored, [&](storage::SqlConnection &db) {
+        quorlin::test::storeUndecodable(db, GetParam(), bad);
+    }));
+    const PaletteIndexStore::Snapshot &built = palette.store.snapshot().value();
+    QStringList held;
+    for (const storage::PackedSource &row : built.sources)
+        held.append(row.id);
+    EXPECT_EQ(held, readable);
+    EXPECT_EQ(PaletteSearch::search(QStringLiteral("기록"), built.sourceIndex, 1000).size(), readable.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PaletteUndecodableTest, ::testing::ValuesIn(quorlin::test::undecodableValues),
+                         quorlin::test::CaseNames());
 
 // Before the first build ends its worker hands over a partial snapshot of the newest memos, so
 // a palette opened meanwhile reads nothing itself, then a wider one, whose wiki pages and

@@ -540,20 +540,13 @@ const ClosedFolderCase closedFolderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MemoModelClosedFolderTest, ::testing::ValuesIn(closedFolderCases),
                          quorlin::test::CaseNames());
 
-struct BadRowCase {
-    const char *name;
-    const char *column;
-    const char *value;
-    friend void PrintTo(const BadRowCase &c, std::ostream *out) { *out << c.name; }
-};
-
-class MemoModelBadRowTest : public MemoModelTest, public ::testing::WithParamInterface<BadRowCase> {
+class MemoModelBadRowTest : public MemoModelTest,
+                            public ::testing::WithParamInterface<quorlin::test::UndecodableValue> {
 protected:
     // count memos in no folder, a minute apart, newest first; those from first to last (within
     // that order) get the case's bad value. Returns the titles of the others, in order.
     QStringList addSpoiled(int count, int first, int last)
     {
-        const BadRowCase &c = GetParam();
         QStringList good;
         QStringList bad;
         for (int i = 0; i < count; ++i) {
@@ -564,14 +557,28 @@ protected:
             else
                 good.append(memo.displayTitle());
         }
-        EXPECT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-            for (const QString &id : std::as_const(bad))
-                db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
-                           {QString::fromUtf8(c.value), id});
-        }).ok());
+        spoil(GetParam(), bad);
         takeEvents();
         return good;
     }
+    // A model of pages of pageSize in capture order, watched by a tester, after its first reload.
+    SidebarMemoModel &loadedModel(int pageSize)
+    {
+        m_model = makeModel(SortOrder::captured, pageSize);
+        m_tester.emplace(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_model->reload();
+        settleModel(*m_model);
+        return *m_model;
+    }
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_model.reset();
+        MemoModelTest::TearDown();
+    }
+
+    std::unique_ptr<SidebarMemoModel> m_model;
+    std::optional<QAbstractItemModelTester> m_tester;
 };
 
 // A row that cannot be decoded in the first page neither ends the reading nor hides the memos
@@ -579,10 +586,7 @@ protected:
 TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
 {
     const QStringList good = addSpoiled(50, 3, 3);
-    auto model = makeModel(SortOrder::captured, 20);
-    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model->reload();
-    settleModel(*model);
+    SidebarMemoModel *model = &loadedModel(20);
     EXPECT_EQ(rowTexts(*model), good.mid(0, 10));
     // The count is of the memos it can show, before it has read them all.
     EXPECT_EQ(model->rootTotal(), 49);
@@ -597,10 +601,7 @@ TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
 TEST_P(MemoModelBadRowTest, ARunLongerThanAPageDoesNotEndThePaging)
 {
     const QStringList good = addSpoiled(60, 12, 36);
-    auto model = makeModel(SortOrder::captured, 20);
-    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model->reload();
-    settleModel(*model);
+    SidebarMemoModel *model = &loadedModel(20);
     EXPECT_EQ(model->rootTotal(), good.size());
     model->setRootWanted(SidebarMemoModel::all);
     settleModel(*model);
@@ -608,12 +609,22 @@ TEST_P(MemoModelBadRowTest, ARunLongerThanAPageDoesNotEndThePaging)
     EXPECT_EQ(model->rootTotal(), good.size());
 }
 
-const BadRowCase badRowCases[] = {
-    {"Type", "type", "hologram"},
-    {"CapturedAt", "captured_at", "bogus"},
-};
+// The search walks every memo: it finds each good one it matches and none of those it cannot
+// decode, however many of them run together.
+TEST_P(MemoModelBadRowTest, TheSearchGoesPastUndecodableRows)
+{
+    const QStringList good = addSpoiled(30, 4, 26);
+    SidebarMemoModel *model = &loadedModel(5);
+    QSignalSpy found(model, &SidebarMemoModel::searchChanged);
+    model->setSearch(QStringLiteral("메모"));
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !found.isEmpty() && !model->isReading(); }));
+    QStringList titles;
+    for (const Source &memo : model->searchResults())
+        titles.append(memo.displayTitle());
+    EXPECT_EQ(titles, good);
+}
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoModelBadRowTest, ::testing::ValuesIn(badRowCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoModelBadRowTest, ::testing::ValuesIn(quorlin::test::undecodableValues),
                          quorlin::test::CaseNames());
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 namespace quorlin::ui::sidebar::test {
 namespace {
@@ -710,9 +711,8 @@ TEST_F(MemoTreeTest, AFolderOperationThatALockOutlastsTurnsTheRowsBackAndSaysWhy
 }
 
 struct UnreadableFiledCase {
-    const char *name;
-    const char *column;
-    const char *value;
+    std::string name;
+    quorlin::test::UndecodableValue bad;
     bool openAtStart; // the folders are open when the tree first loads, or unfolded afterwards
     friend void PrintTo(const UnreadableFiledCase &c, std::ostream *out) { *out << c.name; }
 };
@@ -720,9 +720,9 @@ struct UnreadableFiledCase {
 class MemoTreeUnreadableFiledTest : public MemoTreeTest,
                                     public ::testing::WithParamInterface<UnreadableFiledCase> {};
 
-// Folders holding memos that cannot be decoded: once unfolded, a folder's count is the memos it
-// shows, and one holding nothing else shows neither a count nor a chevron; a change read for
-// another of its memos, and then a reload, keep it so.
+// Folders holding memos that cannot be decoded: folded and unfolded, a folder's count is the
+// memos it shows, and one holding nothing else shows neither a count nor a chevron; a change
+// read for another of its memos, and then a reload, keep it so.
 TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
 {
     const UnreadableFiledCase &c = GetParam();
@@ -733,7 +733,7 @@ TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
     const storage::Source damaged = addMemo(state(), QStringLiteral("깨진 메모"), work, ProcessingStatus::completed, 2);
     storage::Source plan = addMemo(state(), QStringLiteral("계획"), work, ProcessingStatus::completed, 3);
     const storage::Source alone = addMemo(state(), QStringLiteral("깨진 보관 메모"), archive, ProcessingStatus::completed, 4);
-    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, {damaged.id, alone.id}));
+    ASSERT_NO_FATAL_FAILURE(spoil(c.bad, {damaged.id, alone.id}));
     const auto unfold = [this, &work, &archive] {
         for (const QString &path : {work, archive})
             if (!folders().expanded().contains(path))
@@ -744,8 +744,6 @@ TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
     // The set-up's notices are delivered before the tree listens.
     takeEvents();
     auto tree = makeTree();
-    if (!c.openAtStart)
-        unfold();
     // The folder rows with their count and whether the chevron can be used, and the filed memos.
     const auto filed = [&tree] {
         QStringList texts;
@@ -760,6 +758,11 @@ TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
         }
         return texts;
     };
+    if (!c.openAtStart) {
+        settleTree(*tree);
+        EXPECT_EQ(filed(), (QStringList{QStringLiteral("보관 - empty"), QStringLiteral("업무 2")}));
+        unfold();
+    }
     settleTree(*tree);
     EXPECT_EQ(filed(), (QStringList{QStringLiteral("보관 - empty"), QStringLiteral("업무 2"),
                                     QStringLiteral("m:회의록"), QStringLiteral("m:계획")}));
@@ -785,14 +788,9 @@ TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
     }
 }
 
-const UnreadableFiledCase unreadableFiledCases[] = {
-    {"TypeUnfolded", "type", "hologram", false},
-    {"TypeOpenAtStart", "type", "hologram", true},
-    {"CapturedAtUnfolded", "captured_at", "bogus", false},
-    {"CapturedAtOpenAtStart", "captured_at", "bogus", true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableFiledTest, ::testing::ValuesIn(unreadableFiledCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableFiledTest,
+                         ::testing::ValuesIn(quorlin::test::undecodableCases<UnreadableFiledCase>("OpenAtStart",
+                                                                                                  "Unfolded")),
                          quorlin::test::CaseNames());
 
 } // namespace

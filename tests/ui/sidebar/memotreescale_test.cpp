@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 namespace quorlin::ui::sidebar::test {
 namespace {
@@ -260,24 +261,17 @@ TEST_F(MemoTreeScaleTest, ARowBeingRenamedStaysAliveOutOfView)
     EXPECT_EQ(tree->memoRows().value(0), renaming);
 }
 
-struct TreeBadRowCase {
-    const char *name;
-    const char *column;
-    const char *value;
-    friend void PrintTo(const TreeBadRowCase &c, std::ostream *out) { *out << c.name; }
-};
-
-class MemoTreeBadRowTest : public MemoTreeScaleTest, public ::testing::WithParamInterface<TreeBadRowCase> {};
+class MemoTreeBadRowTest : public MemoTreeScaleTest,
+                           public ::testing::WithParamInterface<quorlin::test::UndecodableValue> {};
 
 // Rows that cannot be decoded, one among the first ten and two among those not read yet: the
 // tree still shows ten, offers as many more behind "더 보기" as there are good memos to show
 // before any is read, and unfolded reaches each good memo, as long as the count said.
 TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
 {
-    const TreeBadRowCase &c = GetParam();
     const QList<Source> stored = addMany(30, QStringLiteral("메모 "), std::nullopt, 0);
     const QStringList spoiled{stored.at(2).id, stored.at(15).id, stored.at(29).id};
-    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, spoiled));
+    ASSERT_NO_FATAL_FAILURE(spoil(GetParam(), spoiled));
     auto tree = showTree(600);
     QStringList good;
     for (const Source &memo : stored)
@@ -298,18 +292,12 @@ TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
     expectEndsAtTheLastMemo(*tree, good, lengths);
 }
 
-const TreeBadRowCase treeBadRowCases[] = {
-    {"Type", "type", "hologram"},
-    {"CapturedAt", "captured_at", "bogus"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeBadRowTest, ::testing::ValuesIn(treeBadRowCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeBadRowTest, ::testing::ValuesIn(quorlin::test::undecodableValues),
                          quorlin::test::CaseNames());
 
 struct UnreadableEndCase {
-    const char *name;
-    const char *column;
-    const char *value;
+    std::string name;
+    quorlin::test::UndecodableValue bad;
     bool namesMemo; // the notice names the memo saved (its row is read) or nothing (a reload)
     friend void PrintTo(const UnreadableEndCase &c, std::ostream *out) { *out << c.name; }
 };
@@ -328,7 +316,7 @@ TEST_P(MemoTreeUnreadableEndTest, TheColumnEndsAtTheLastMemoItShows)
     QStringList spoiled;
     for (int at : unreadable)
         spoiled.append(stored.at(at).id);
-    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, spoiled));
+    ASSERT_NO_FATAL_FAILURE(spoil(c.bad, spoiled));
     QStringList good;
     for (int i = 0; i < int(stored.size()); ++i)
         if (!unreadable.contains(i))
@@ -358,14 +346,8 @@ TEST_P(MemoTreeUnreadableEndTest, TheColumnEndsAtTheLastMemoItShows)
     expectEndsAtTheLastMemo(*tree, good, lengths);
 }
 
-const UnreadableEndCase unreadableEndCases[] = {
-    {"TypeSaved", "type", "hologram", true},
-    {"TypeReloaded", "type", "hologram", false},
-    {"CapturedAtSaved", "captured_at", "bogus", true},
-    {"CapturedAtReloaded", "captured_at", "bogus", false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableEndTest, ::testing::ValuesIn(unreadableEndCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableEndTest,
+                         ::testing::ValuesIn(quorlin::test::undecodableCases<UnreadableEndCase>("Saved", "Reloaded")),
                          quorlin::test::CaseNames());
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/manualdelayedcalls.h"
 #include "support/modelranges.h"
 #include "support/storagecheckarming.h"
+#include "support/undecodablevalues.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarconversationmodel.h"
@@ -177,15 +178,12 @@ protected:
     }
 
 
-    // Stores value in column of each memo named, a value its row cannot be read with.
-    void spoil(const char *column, const char *value, const QStringList &ids)
+    // Stores bad in each memo named, a value its row cannot be read with.
+    void spoil(const quorlin::test::UndecodableValue &bad, const QStringList &ids)
     {
         ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
-            return state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-                for (const QString &id : ids)
-                    db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
-                               {QString::fromUtf8(value), id});
-            });
+            return state().sourceRepository().dbQueue().write(
+                [&](storage::SqlConnection &db) { quorlin::test::storeUndecodable(db, bad, ids); });
         }).ok());
     }
 

@@ -8,7 +8,9 @@
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
+#include "support/logcapture.h"
 #include "support/storagefailure.h"
+#include "support/undecodablevalues.h"
 #include "ui/design/containers/destructivequestion.h"
 
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <atomic>
 
@@ -69,6 +72,43 @@ TEST_F(WikiPageModelTest, ReloadsRowMembersNewestFirstRelatedAndRevisions)
     EXPECT_TRUE(model->related().isEmpty());
     EXPECT_TRUE(model->revisions().isEmpty());
 }
+
+class WikiPageUndecodableMemberTest : public WikiPageModelTest,
+                                      public ::testing::WithParamInterface<quorlin::test::UndecodableValue> {};
+
+// A member whose row cannot be decoded is left out of the page's memos, the others listed newest
+// first, and logged once however often the page reads its members again.
+TEST_P(WikiPageUndecodableMemberTest, AnUndecodableMemberIsLeftOutAndLoggedOnce)
+{
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, twoSections);
+    const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0));
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        addMember(pageId, ids.last(), QStringLiteral("메모 %1").arg(i), noon.addDays(i));
+    }
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                    return m_db->write([&](storage::SqlConnection &db) {
+                        quorlin::test::storeUndecodable(db, GetParam(), {ids.at(1)});
+                    });
+                }).ok());
+    quorlin::test::LogCapture log;
+    auto model = makeModel(page_(pageId));
+    model->appear();
+    deliverReads();
+    platform::EventBus::instance().post(events::wikiUpdated);
+    deliverReads();
+    QCoreApplication::processEvents();
+    QStringList titles;
+    for (const auto &memo : model->members())
+        titles << *memo.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("메모 2"), QStringLiteral("메모 0")}));
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Skipping source ") + ids.at(1)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WikiPageUndecodableMemberTest, ::testing::ValuesIn(quorlin::test::undecodableValues),
+                         quorlin::test::CaseNames());
 
 // The page reads its text against its members' titles: a member list the model wrote in
 // another shape is hidden, the user's line under it shown, and the text kept as stored.

@@ -44,8 +44,9 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
             for (const QString &id : ids)
                 if (std::optional<storage::Source> row = storage::SourceRepository::listRow(db, id))
                     changed.rows.append(*row);
-            changed.rootTotal = storage::SourceRepository::countUnfiled(db, excluded);
-            changed.folderCounts = storage::SourceRepository::countByFolder(db, excluded);
+            storage::SourceRepository::MemoCounts counts = storage::SourceRepository::countShown(db, excluded);
+            changed.rootTotal = counts.unfiled;
+            changed.folderCounts = std::move(counts.byFolder);
             return changed;
         });
         if (!read.ok()) {
