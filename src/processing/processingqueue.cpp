@@ -369,14 +369,11 @@ QFuture<void> ProcessingQueue::reindex(const QString &sourceId)
     });
 }
 
-QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString &content)
+QFuture<void> ProcessingQueue::reprocess(const QString &sourceId)
 {
-    return postSimple([this, sourceId, content] {
-        std::optional<Source> source = readSource(sourceId);
-        if (!source)
-            return;
-        source->content = content;
-        remakeNote(std::move(*source));
+    return postSimple([this, sourceId] {
+        if (std::optional<Source> source = readSource(sourceId))
+            remakeNote(std::move(*source), std::nullopt);
     });
 }
 
@@ -386,25 +383,32 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
         std::optional<Source> source = readSource(sourceId);
         if (!source)
             return;
+        std::optional<QString> reread;
         if (source->type == storage::SourceType::file && source->filePath) {
             const QString path = m_repository.locations().resolve(*source->filePath);
-            if (std::optional<QString> text = extractDocumentText(path))
-                source->content = *text;
-            else if (!QFileInfo::exists(path))
+            reread = extractDocumentText(path);
+            if (!reread && !QFileInfo::exists(path))
                 logInfo(QStringLiteral("Original file of source %1 is gone (%2); regenerating from the stored text")
                             .arg(sourceId, loggable(path)));
         }
         source->ocrText.reset();
-        remakeNote(std::move(*source));
+        remakeNote(std::move(*source), reread);
     });
 }
 
-// A note is written only from what is stored: the next save keeps no user content.
-void ProcessingQueue::remakeNote(Source source)
+// The user's saves are the one writer of a memo's text: a remake asked with an older text, or a
+// row read before a save landed, must never put that text back. So the start writes the state
+// alone, and the text only when the file was read again on purpose. The note is then made from
+// the row as read when the remake runs, and its end writes the note's columns, not the text.
+void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &reread)
 {
     source.markdownStatus = MarkdownStatus::pending;
+    if (reread)
+        source.content = *reread;
     if (logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
-                        SourceRepository::saveKeepingPlacement(db, source);
+                        SourceRepository::saveState(db, source);
+                        if (reread)
+                            SourceRepository::setContent(db, source.id, *reread);
                     }),
                     QStringLiteral("Saving source %1 before its note is remade").arg(source.id)))
         process(std::move(source), true);
@@ -684,7 +688,11 @@ std::optional<Source> ProcessingQueue::sendable(Source row)
         handleProcessingFailure(row, NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
         return std::nullopt;
     }
-    return readSource(row.id);
+    std::optional<Source> source = readSource(row.id);
+    // A remake asked between this pass's steps (from a memo page that went) has made its note.
+    if (source && source->processingStatus != ProcessingStatus::pending)
+        return std::nullopt;
+    return source;
 }
 
 bool ProcessingQueue::saveState(const Source &source, const char *step)

@@ -137,14 +137,17 @@ public:
     // (after the user edited it). Unknown ids are ignored.
     QFuture<void> reindex(const QString &sourceId);
 
-    // Stores content as the source's text and writes a new note for it at once, outside any
-    // pass and even when the user had edited the note. Unknown ids are ignored.
-    QFuture<void> reprocess(const QString &sourceId, const QString &content);
+    // Writes a new note for the source at once, outside any pass and even when the user had
+    // edited the note, from the text stored when the remake runs (not when it was asked). The
+    // source's text is never written: the user's saves are its one writer. A remake asked while
+    // the queue works on the source runs after that work, on the text stored by then. Unknown
+    // ids are ignored.
+    QFuture<void> reprocess(const QString &sourceId);
 
     // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
-    // read again from its stored file (the stored text stays when that gives nothing, for
-    // example when the file is gone; a log line names the missing file) and an image's text is
-    // recognised again. Unknown ids are ignored.
+    // read again from its stored file and stored (the stored text stays, unwritten, when that
+    // gives nothing, for example when the file is gone; a log line names the missing file) and
+    // an image's text is recognised again. Unknown ids are ignored.
     QFuture<void> regenerate(const QString &sourceId);
 
     // Computes the vectors of completed sources that have none of the current model and version,
@@ -213,8 +216,9 @@ private:
     // stop() without storing the kept notes; false when the queue had already stopped.
     bool endThread();
     void storeKeptNotesAtQuit();
-    // Stores source as given (its user content included), then writes its note again.
-    void remakeNote(storage::Source source);
+    // Marks the note of source (as read just now) to be made again, storing reread as its text
+    // when given (a file read again), then writes its note again.
+    void remakeNote(storage::Source source, const std::optional<QString> &reread);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
     // counted: the attempt count of a kept note, whose request was counted when it was sent.
     Result<void, storage::DatabaseError> markProcessing(storage::Source &source, std::optional<qint64> counted);
@@ -236,8 +240,8 @@ private:
     // row, and for every change of state that leaves the rest of the row as it is.
     bool saveState(const storage::Source &source, const char *step);
     // The whole row of a pending memo (a light row of the batch) about to be sent: none when it
-    // is gone, or when its stored input is longer than a note is written from, which then fails
-    // it without loading its bodies or sending anything.
+    // is gone, no longer pending, or when its stored input is longer than a note is written
+    // from, which then fails it without loading its bodies or sending anything.
     std::optional<storage::Source> sendable(storage::Source row);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;

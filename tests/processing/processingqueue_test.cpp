@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quorlin::processing::test {
 namespace {
 
@@ -260,8 +262,9 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_TRUE(keywordText(a)->contains(QStringLiteral("사용자가 고친")));
     EXPECT_GE(embeddingCount(a), 1);
 
-    // Changing the text asks for a new note, over the user's.
-    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+    // A changed text asks for a new note, over the user's.
+    execute(QStringLiteral("UPDATE source SET content = '새 원문'"));
+    queue().reprocess(a).waitForFinished();
     EXPECT_EQ(generator->calls(), QStringList{a});
     Source redone = row(a);
     EXPECT_EQ(redone.content, QStringLiteral("새 원문"));
@@ -270,9 +273,16 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
 }
 
+// A file read again whose text cannot be stored gives no note: it would not match the text the
+// memo keeps.
 TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
 {
-    addSource(a, QStringLiteral("원문"));
+    const QString stored = QStringLiteral("raw/files/원본.md");
+    quorlin::test::writeFile(QDir(locations().dataRoot()).filePath(stored), QByteArray("새 원문"));
+    addSource(a, QStringLiteral("원문"), 0, [&](Source &s) {
+        s.type = storage::SourceType::file;
+        s.filePath = stored;
+    });
     auto generator = std::make_shared<ScriptedGenerator>();
     queue().setMarkdownGenerator(generator);
     settle();
@@ -281,13 +291,89 @@ TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     LogCapture log;
 
-    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+    queue().regenerate(a).waitForFinished();
 
     EXPECT_EQ(generator->calls(), QStringList{a}) << "no note from a text that is not stored";
     EXPECT_EQ(row(a).content, QStringLiteral("원문"));
     const QString line =
         QStringLiteral("[Quorlin] Saving source %1 before its note is remade failed: ").arg(a);
     EXPECT_EQ(log.countStartingWith(line), 1);
+}
+
+// The user's saves are the one writer of a memo's text: a remake makes the note from the text
+// stored when it runs (not when it was asked), and neither its start nor the end of any note
+// writes the text, so a text saved meanwhile stays.
+TEST_F(ProcessingQueueTest, NotesAreMadeFromTheStoredTextAndNeverWriteIt)
+{
+    const struct {
+        const char *name;
+        bool remake;       // a remake of the completed memo, else its first note in a pass
+        bool savedWhileMade; // the newer text comes while the note is made, else before it starts
+        QString madeFrom;
+    } cases[] = {
+        {"remake, text saved before it ran", true, false, QStringLiteral("v2")},
+        {"remake, text saved while it was made", true, true, QStringLiteral("v1")},
+        {"first note, text saved while it was made", false, true, QStringLiteral("v1")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sourceId(++n);
+        const QString busy = sourceId(100 + n);
+        addSource(id, QStringLiteral("v1"), 0, [&](Source &s) {
+            if (c.remake) {
+                s.processingStatus = ProcessingStatus::completed;
+                s.markdownStatus = MarkdownStatus::completed;
+            }
+        });
+        const QString storeV2 = QStringLiteral("UPDATE source SET content = 'v2' WHERE id = '%1'").arg(id);
+        auto generator = std::make_shared<ScriptedGenerator>();
+        QStringList madeFrom;
+        generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+            if (source.id == id) {
+                madeFrom.append(source.content.value_or(QString()));
+                if (c.savedWhileMade)
+                    execute(storeV2);
+            } else if (source.id == busy) {
+                // The remake is asked while the queue is busy, and the text changes before its turn.
+                (void)queue().reprocess(id);
+                execute(storeV2);
+            }
+        };
+        if (c.remake && !c.savedWhileMade)
+            addSource(busy, QStringLiteral("다른 메모"), 1);
+        queue().setMarkdownGenerator(generator);
+        settle();
+        if (c.remake && c.savedWhileMade)
+            queue().reprocess(id).waitForFinished();
+
+        EXPECT_EQ(madeFrom, QStringList{c.madeFrom});
+        const Source stored = row(id);
+        EXPECT_EQ(stored.content, QStringLiteral("v2"));
+        EXPECT_EQ(stored.markdownStatus, MarkdownStatus::completed);
+        EXPECT_EQ(stored.loadMarkdown(locations()), plainNote().markdown);
+    }
+}
+
+// A memo of a pass's batch that a remake made between the pass's steps (its page went while the
+// pass held it) is not sent again by that pass.
+TEST_F(ProcessingQueueTest, APassSkipsAMemoARemakeMadeMeanwhile)
+{
+    addSource(a, QStringLiteral("첫 메모"));
+    addSource(b, QStringLiteral("둘째 메모"), 1);
+    auto generator = std::make_shared<ScriptedGenerator>();
+    bool asked = false;
+    generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+        if (source.id == a && !std::exchange(asked, true))
+            (void)queue().reprocess(b);
+    };
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    EXPECT_EQ(generator->calls(), (QStringList{a, b}));
+    EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(b).processingAttempts, 1);
 }
 
 TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)
