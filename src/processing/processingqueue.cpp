@@ -33,7 +33,8 @@
 // Invariants (checkInvariants):
 //  1. rerunRequested implies isProcessing.
 //  2. Outside a drive there is no batch, no attempted id and no waiter.
-//  3. An armed timer implies retryRound >= 1 (arming raises it).
+//  3. An armed timer implies retryRound >= 1 (arming raises it), unless it is the short wait of a
+//     pause for another program's lock, which leaves the round as it is.
 //  4. Outside a backfill run there is no backfill batch, attempted id, rerun or waiter.
 //
 // A source's processing status under the queue:
@@ -294,7 +295,7 @@ void ProcessingQueue::checkInvariants() const
 #ifndef NDEBUG
     Q_ASSERT(!m_rerunRequested || m_isProcessing);
     Q_ASSERT(m_isProcessing || (m_batch.isEmpty() && m_attempted.isEmpty() && m_driveWaiters.empty()));
-    Q_ASSERT(!m_retryCall || m_retryRound >= 1);
+    Q_ASSERT(!m_retryCall || m_retryRound >= 1 || m_retryForLock);
     Q_ASSERT(m_backfillRunning
              || (m_backfillBatch.isEmpty() && m_backfillAttempted.isEmpty() && !m_backfillRerun
                  && m_backfillWaiters.empty()));
@@ -553,8 +554,10 @@ void ProcessingQueue::scheduleRetry()
         checkInvariants();
         return;
     }
-    const std::chrono::seconds delay = retryDelay(m_retryRound);
-    ++m_retryRound;
+    // Another program's lock ends by itself: tried again soon, without stretching the back-off
+    // that a failing source or a full disk earns.
+    m_retryForLock = m_storageBlocked == StorageBlock::locked;
+    const std::chrono::seconds delay = m_retryForLock ? lockRetryDelay : retryDelay(m_retryRound++);
     const quint64 callId = ++m_retryCallId;
     // The call dies with the context, which goes with the queue's thread.
     m_retryCall = m_delayedCalls->callLater(delay, m_context, [this, callId] {

@@ -46,7 +46,9 @@ namespace quorlin::processing {
 // memo of a hundred million characters holds up neither the quit nor the other reads. Failures
 // are recorded on the source row (markdownError and the statuses), never returned. Sources that
 // could not be done are tried again by a back-off timer (120 s doubling to 1800 s), when the
-// network comes back, and whenever something new is saved.
+// network comes back, and whenever something new is saved. A queue paused because another
+// program held the database tries again every lockRetryDelay instead, so it goes on soon after
+// that program lets go.
 //
 // Every public function posts its work to the queue's own thread and returns a future that
 // finishes when that work is over (kick: when the passes it started or joined have ended). Nobody
@@ -72,6 +74,9 @@ public:
 
     // The back-off of round n: 120 s × 2^min(n, 4), at most 1800 s.
     static std::chrono::seconds retryDelay(int round);
+    // The wait before the next try while another program holds the database: such a lock ends by
+    // itself, usually within seconds. It leaves the back-off round as it is.
+    static constexpr std::chrono::seconds lockRetryDelay{5};
 
     // Why the queue could not write a source's state: another program held the database past
     // the connection's wait (it goes on by itself once that program is done), or the write failed
@@ -286,6 +291,7 @@ private:
     int m_retryRound = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     quint64 m_retryCallId = 0;
+    bool m_retryForLock = false; // the armed timer is the short wait of a pause for a lock
     QSet<QString> m_attempted;        // ids tried in the current pass
     QList<storage::Source> m_batch;   // the rest of the current pass's batch
     std::vector<Promise> m_driveWaiters;

@@ -865,6 +865,58 @@ TEST_F(ProcessingQueueTest, APauseSaysWhetherALockOrAFailedWriteStoppedIt)
     }
 }
 
+// Another program's lock ends by itself, usually within seconds: a queue paused for one tries
+// again every few seconds and goes on soon after the lock ends, without stretching the back-off.
+// A failed write of another kind (a full disk) waits for the back-off.
+TEST_F(ProcessingQueueTest, APauseForALockEndsSoonAfterTheLock)
+{
+    using Block = ProcessingQueue::StorageBlock;
+    int made = 0;
+    for (const Block block : {Block::locked, Block::writeFailed}) {
+        SCOPED_TRACE(block == Block::locked ? "another program writing" : "a full disk");
+        reopenDatabase(200ms);
+        const QString id = sourceId(++made);
+        addSource(id, QStringLiteral("멈춘 동안의 메모"));
+        std::unique_ptr<quorlin::test::HeldLock> lock;
+        if (block == Block::locked) {
+            lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                            quorlin::test::HeldLock::Kind::write);
+            ASSERT_TRUE(lock->isHeld()) << lock->error().toStdString();
+        } else {
+            execute(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE ON source "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }
+        auto generator = std::make_shared<ScriptedGenerator>();
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        settle();
+        ASSERT_EQ(storageBlocks(), QList<std::optional<Block>>{block});
+        if (lock) {
+            // Still held: each short wait tries again, and none of them counts as a back-off step.
+            for (int i = 0; i < 3; ++i) {
+                m_calls.advance(ProcessingQueue::lockRetryDelay);
+                settle();
+            }
+            EXPECT_TRUE(generator->calls().isEmpty());
+            EXPECT_EQ(queue().state().retryRound, 0);
+            lock->release();
+        } else {
+            execute(QStringLiteral("DROP TRIGGER disk_full"));
+        }
+
+        m_calls.advance(ProcessingQueue::lockRetryDelay);
+        settle();
+        if (block != Block::locked) {
+            EXPECT_TRUE(generator->calls().isEmpty()) << "a full disk waits for the back-off";
+            m_calls.advance(ProcessingQueue::retryDelay(0));
+            settle();
+        }
+        EXPECT_EQ(generator->calls(), QStringList{id});
+        EXPECT_EQ(storageBlocks(), (QList<std::optional<Block>>{block, std::nullopt}));
+        EXPECT_EQ(row(id).processingStatus, ProcessingStatus::completed);
+        EXPECT_EQ(queue().state().retryRound, 0);
+    }
+}
+
 TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 120}, {1, 240}, {2, 480}, {3, 960}, {4, 1800}, {9, 1800}};
@@ -1055,15 +1107,7 @@ TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
 {
     for (const bool heldPastTheWait : {false, true}) {
         SCOPED_TRACE(heldPastTheWait ? "held past the wait" : "let go within the wait");
-        m_queue.reset();
-        m_storageReports.clear();
-        m_database.reset();
-        ASSERT_TRUE(QFile::remove(locations().databaseFile()));
-        storage::SqlConnection::setLockWait(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
-        auto opened = storage::AppDatabase::open(locations().databaseFile());
-        storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
-        ASSERT_TRUE(opened.ok());
-        m_database = std::move(opened).value();
+        reopenDatabase(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
 
         addSource(a, QStringLiteral("잠긴 동안 정리"));
         auto generator = std::make_shared<ScriptedGenerator>();
