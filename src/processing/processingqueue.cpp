@@ -372,7 +372,14 @@ QFuture<void> ProcessingQueue::reindex(const QString &sourceId)
 
 QFuture<void> ProcessingQueue::reprocess(const QString &sourceId)
 {
-    return postSimple([this, sourceId] {
+    // Counted before posting: a caller stores its text first, then asks.
+    const quint64 asked = ++m_remakeAsks;
+    return postSimple([this, sourceId, asked] {
+        // A page that goes asks again while its remake waits for a busy queue; the one remake
+        // that begins later reads the text stored for both.
+        if (asked <= m_remakeBegun.value(sourceId, 0))
+            return;
+        m_remakeBegun.insert(sourceId, m_remakeAsks.load());
         if (std::optional<Source> source = readSource(sourceId))
             remakeNote(std::move(*source), std::nullopt);
     });

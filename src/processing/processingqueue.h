@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -145,8 +146,9 @@ public:
     // Writes a new note for the source at once, outside any pass and even when the user had
     // edited the note, from the text stored when the remake runs (not when it was asked). The
     // source's text is never written: the user's saves are its one writer. A remake asked while
-    // the queue works on the source runs after that work, on the text stored by then. Unknown
-    // ids are ignored.
+    // the queue works on the source runs after that work, on the text stored by then; one asked
+    // before another remake of the source began is answered by that one. Unknown ids are
+    // ignored.
     QFuture<void> reprocess(const QString &sourceId);
 
     // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
@@ -266,6 +268,7 @@ private:
 
     mutable std::mutex m_postMutex;
     bool m_stopped = false; // guarded by m_postMutex
+    std::atomic<quint64> m_remakeAsks{0}; // reprocess() calls so far; any thread
 
     // Owned by the creating thread.
     std::unique_ptr<platform::NetworkMonitor> m_monitor;
@@ -284,6 +287,9 @@ private:
     };
     // By source id: stored again before any new request is sent, never asked for twice.
     QHash<QString, HeldNote> m_heldNotes;
+    // By source id: how many remakes had been asked when its last remake began. Those asked up
+    // to then are answered by it: it read the text their callers had stored.
+    QHash<QString, quint64> m_remakeBegun;
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;

@@ -355,6 +355,50 @@ TEST_F(ProcessingQueueTest, NotesAreMadeFromTheStoredTextAndNeverWriteIt)
     }
 }
 
+// Remakes of one memo asked before one of them began are made once, from the text stored by
+// then; one asked while a remake runs is made again after it.
+TEST_F(ProcessingQueueTest, RemakesAskedBeforeOneBeginsAreMadeOnce)
+{
+    const struct {
+        const char *name;
+        int askedWhileBusy; // while the queue makes another memo's note
+        int askedWhileMade; // while the remake itself is made
+        int made;
+    } cases[] = {
+        {"asked twice while the queue is busy", 2, 0, 1},
+        {"asked while busy, then while it is made", 1, 1, 2},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sourceId(++n);
+        const QString busy = sourceId(100 + n);
+        addSource(id, QStringLiteral("v1"), 0, [](Source &s) {
+            s.processingStatus = ProcessingStatus::completed;
+            s.markdownStatus = MarkdownStatus::completed;
+        });
+        addSource(busy, QStringLiteral("다른 메모"), 1);
+        auto generator = std::make_shared<ScriptedGenerator>();
+        QStringList madeFrom;
+        int remadeDuring = 0;
+        generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+            if (source.id == busy) {
+                for (int i = 0; i < c.askedWhileBusy; ++i)
+                    (void)queue().reprocess(id);
+                execute(QStringLiteral("UPDATE source SET content = 'v2' WHERE id = '%1'").arg(id));
+            } else if (source.id == id) {
+                madeFrom.append(source.content.value_or(QString()));
+                for (; remadeDuring < c.askedWhileMade; ++remadeDuring)
+                    (void)queue().reprocess(id);
+            }
+        };
+        queue().setMarkdownGenerator(generator);
+        settle();
+
+        EXPECT_EQ(madeFrom, QStringList(c.made, QStringLiteral("v2")));
+    }
+}
+
 // A memo of a pass's batch that a remake made between the pass's steps (its page went while the
 // pass held it) is not sent again by that pass.
 TEST_F(ProcessingQueueTest, APassSkipsAMemoARemakeMadeMeanwhile)
