@@ -139,7 +139,8 @@ TEST_F(ProcessingQueueTest, EachStateOfAPassIsWrittenOnce)
          {QStringLiteral("processing/processing/0"), QStringLiteral("completed/completed/0")}},
     };
     auto generator = std::make_shared<ScriptedGenerator>();
-    queue().setMarkdownGenerator(generator);
+    // The pass the generator starts has ended: it cannot take the memo before the record starts.
+    queue().setMarkdownGenerator(generator).waitForFinished();
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
