@@ -33,7 +33,8 @@
 // Invariants (checkInvariants):
 //  1. rerunRequested implies isProcessing.
 //  2. Outside a drive there is no batch, no attempted id and no waiter.
-//  3. An armed timer implies retryRound >= 1 (arming raises it).
+//  3. An armed timer implies retryRound >= 1 (arming raises it), unless it is the short wait of a
+//     pause for another program's lock, which leaves the round as it is.
 //  4. Outside a backfill run there is no backfill batch, attempted id, rerun or waiter.
 //
 // A source's processing status under the queue:
@@ -294,7 +295,7 @@ void ProcessingQueue::checkInvariants() const
 #ifndef NDEBUG
     Q_ASSERT(!m_rerunRequested || m_isProcessing);
     Q_ASSERT(m_isProcessing || (m_batch.isEmpty() && m_attempted.isEmpty() && m_driveWaiters.empty()));
-    Q_ASSERT(!m_retryCall || m_retryRound >= 1);
+    Q_ASSERT(!m_retryCall || m_retryRound >= 1 || m_retryForLock);
     Q_ASSERT(m_backfillRunning
              || (m_backfillBatch.isEmpty() && m_backfillAttempted.isEmpty() && !m_backfillRerun
                  && m_backfillWaiters.empty()));
@@ -369,14 +370,18 @@ QFuture<void> ProcessingQueue::reindex(const QString &sourceId)
     });
 }
 
-QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString &content)
+QFuture<void> ProcessingQueue::reprocess(const QString &sourceId)
 {
-    return postSimple([this, sourceId, content] {
-        std::optional<Source> source = readSource(sourceId);
-        if (!source)
+    // Counted before posting: a caller stores its text first, then asks.
+    const quint64 asked = ++m_remakeAsks;
+    return postSimple([this, sourceId, asked] {
+        // A page that goes asks again while its remake waits for a busy queue; the one remake
+        // that begins later reads the text stored for both.
+        if (asked <= m_remakeBegun.value(sourceId, 0))
             return;
-        source->content = content;
-        remakeNote(std::move(*source));
+        m_remakeBegun.insert(sourceId, m_remakeAsks.load());
+        if (std::optional<Source> source = readSource(sourceId))
+            remakeNote(std::move(*source), std::nullopt);
     });
 }
 
@@ -386,25 +391,32 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
         std::optional<Source> source = readSource(sourceId);
         if (!source)
             return;
+        std::optional<QString> reread;
         if (source->type == storage::SourceType::file && source->filePath) {
             const QString path = m_repository.locations().resolve(*source->filePath);
-            if (std::optional<QString> text = extractDocumentText(path))
-                source->content = *text;
-            else if (!QFileInfo::exists(path))
+            reread = extractDocumentText(path);
+            if (!reread && !QFileInfo::exists(path))
                 logInfo(QStringLiteral("Original file of source %1 is gone (%2); regenerating from the stored text")
                             .arg(sourceId, loggable(path)));
         }
         source->ocrText.reset();
-        remakeNote(std::move(*source));
+        remakeNote(std::move(*source), reread);
     });
 }
 
-// A note is written only from what is stored: the next save keeps no user content.
-void ProcessingQueue::remakeNote(Source source)
+// The user's saves are the one writer of a memo's text: a remake asked with an older text, or a
+// row read before a save landed, must never put that text back. So the start writes the state
+// alone, and the text only when the file was read again on purpose. The note is then made from
+// the row as read when the remake runs, and its end writes the note's columns, not the text.
+void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &reread)
 {
     source.markdownStatus = MarkdownStatus::pending;
+    if (reread)
+        source.content = *reread;
     if (logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
-                        SourceRepository::saveKeepingPlacement(db, source);
+                        SourceRepository::saveState(db, source);
+                        if (reread)
+                            SourceRepository::setContent(db, source.id, *reread);
                     }),
                     QStringLiteral("Saving source %1 before its note is remade").arg(source.id)))
         process(std::move(source), true);
@@ -549,8 +561,10 @@ void ProcessingQueue::scheduleRetry()
         checkInvariants();
         return;
     }
-    const std::chrono::seconds delay = retryDelay(m_retryRound);
-    ++m_retryRound;
+    // Another program's lock ends by itself: tried again soon, without stretching the back-off
+    // that a failing source or a full disk earns.
+    m_retryForLock = m_storageBlocked == StorageBlock::locked;
+    const std::chrono::seconds delay = m_retryForLock ? lockRetryDelay : retryDelay(m_retryRound++);
     const quint64 callId = ++m_retryCallId;
     // The call dies with the context, which goes with the queue's thread.
     m_retryCall = m_delayedCalls->callLater(delay, m_context, [this, callId] {
@@ -684,7 +698,11 @@ std::optional<Source> ProcessingQueue::sendable(Source row)
         handleProcessingFailure(row, NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
         return std::nullopt;
     }
-    return readSource(row.id);
+    std::optional<Source> source = readSource(row.id);
+    // A remake asked between this pass's steps (from a memo page that went) has made its note.
+    if (source && source->processingStatus != ProcessingStatus::pending)
+        return std::nullopt;
+    return source;
 }
 
 bool ProcessingQueue::saveState(const Source &source, const char *step)

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,7 +47,9 @@ namespace quorlin::processing {
 // memo of a hundred million characters holds up neither the quit nor the other reads. Failures
 // are recorded on the source row (markdownError and the statuses), never returned. Sources that
 // could not be done are tried again by a back-off timer (120 s doubling to 1800 s), when the
-// network comes back, and whenever something new is saved.
+// network comes back, and whenever something new is saved. A queue paused because another
+// program held the database tries again every lockRetryDelay instead, so it goes on soon after
+// that program lets go.
 //
 // Every public function posts its work to the queue's own thread and returns a future that
 // finishes when that work is over (kick: when the passes it started or joined have ended). Nobody
@@ -72,6 +75,9 @@ public:
 
     // The back-off of round n: 120 s × 2^min(n, 4), at most 1800 s.
     static std::chrono::seconds retryDelay(int round);
+    // The wait before the next try while another program holds the database: such a lock ends by
+    // itself, usually within seconds. It leaves the back-off round as it is.
+    static constexpr std::chrono::seconds lockRetryDelay{5};
 
     // Why the queue could not write a source's state: another program held the database past
     // the connection's wait (it goes on by itself once that program is done), or the write failed
@@ -137,14 +143,18 @@ public:
     // (after the user edited it). Unknown ids are ignored.
     QFuture<void> reindex(const QString &sourceId);
 
-    // Stores content as the source's text and writes a new note for it at once, outside any
-    // pass and even when the user had edited the note. Unknown ids are ignored.
-    QFuture<void> reprocess(const QString &sourceId, const QString &content);
+    // Writes a new note for the source at once, outside any pass and even when the user had
+    // edited the note, from the text stored when the remake runs (not when it was asked). The
+    // source's text is never written: the user's saves are its one writer. A remake asked while
+    // the queue works on the source runs after that work, on the text stored by then; one asked
+    // before another remake of the source began is answered by that one. Unknown ids are
+    // ignored.
+    QFuture<void> reprocess(const QString &sourceId);
 
     // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
-    // read again from its stored file (the stored text stays when that gives nothing, for
-    // example when the file is gone; a log line names the missing file) and an image's text is
-    // recognised again. Unknown ids are ignored.
+    // read again from its stored file and stored (the stored text stays, unwritten, when that
+    // gives nothing, for example when the file is gone; a log line names the missing file) and
+    // an image's text is recognised again. Unknown ids are ignored.
     QFuture<void> regenerate(const QString &sourceId);
 
     // Computes the vectors of completed sources that have none of the current model and version,
@@ -213,8 +223,9 @@ private:
     // stop() without storing the kept notes; false when the queue had already stopped.
     bool endThread();
     void storeKeptNotesAtQuit();
-    // Stores source as given (its user content included), then writes its note again.
-    void remakeNote(storage::Source source);
+    // Marks the note of source (as read just now) to be made again, storing reread as its text
+    // when given (a file read again), then writes its note again.
+    void remakeNote(storage::Source source, const std::optional<QString> &reread);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
     // counted: the attempt count of a kept note, whose request was counted when it was sent.
     Result<void, storage::DatabaseError> markProcessing(storage::Source &source, std::optional<qint64> counted);
@@ -236,8 +247,8 @@ private:
     // row, and for every change of state that leaves the rest of the row as it is.
     bool saveState(const storage::Source &source, const char *step);
     // The whole row of a pending memo (a light row of the batch) about to be sent: none when it
-    // is gone, or when its stored input is longer than a note is written from, which then fails
-    // it without loading its bodies or sending anything.
+    // is gone, no longer pending, or when its stored input is longer than a note is written
+    // from, which then fails it without loading its bodies or sending anything.
     std::optional<storage::Source> sendable(storage::Source row);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;
@@ -257,6 +268,7 @@ private:
 
     mutable std::mutex m_postMutex;
     bool m_stopped = false; // guarded by m_postMutex
+    std::atomic<quint64> m_remakeAsks{0}; // reprocess() calls so far; any thread
 
     // Owned by the creating thread.
     std::unique_ptr<platform::NetworkMonitor> m_monitor;
@@ -275,6 +287,9 @@ private:
     };
     // By source id: stored again before any new request is sent, never asked for twice.
     QHash<QString, HeldNote> m_heldNotes;
+    // By source id: how many remakes had been asked when its last remake began. Those asked up
+    // to then are answered by it: it read the text their callers had stored.
+    QHash<QString, quint64> m_remakeBegun;
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;
@@ -282,6 +297,7 @@ private:
     int m_retryRound = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     quint64 m_retryCallId = 0;
+    bool m_retryForLock = false; // the armed timer is the short wait of a pause for a lock
     QSet<QString> m_attempted;        // ids tried in the current pass
     QList<storage::Source> m_batch;   // the rest of the current pass's batch
     std::vector<Promise> m_driveWaiters;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quorlin::processing::test {
 namespace {
 
@@ -137,7 +139,8 @@ TEST_F(ProcessingQueueTest, EachStateOfAPassIsWrittenOnce)
          {QStringLiteral("processing/processing/0"), QStringLiteral("completed/completed/0")}},
     };
     auto generator = std::make_shared<ScriptedGenerator>();
-    queue().setMarkdownGenerator(generator);
+    // The pass the generator starts has ended: it cannot take the memo before the record starts.
+    queue().setMarkdownGenerator(generator).waitForFinished();
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +263,9 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_TRUE(keywordText(a)->contains(QStringLiteral("사용자가 고친")));
     EXPECT_GE(embeddingCount(a), 1);
 
-    // Changing the text asks for a new note, over the user's.
-    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+    // A changed text asks for a new note, over the user's.
+    execute(QStringLiteral("UPDATE source SET content = '새 원문'"));
+    queue().reprocess(a).waitForFinished();
     EXPECT_EQ(generator->calls(), QStringList{a});
     Source redone = row(a);
     EXPECT_EQ(redone.content, QStringLiteral("새 원문"));
@@ -270,9 +274,16 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
 }
 
+// A file read again whose text cannot be stored gives no note: it would not match the text the
+// memo keeps.
 TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
 {
-    addSource(a, QStringLiteral("원문"));
+    const QString stored = QStringLiteral("raw/files/원본.md");
+    quorlin::test::writeFile(QDir(locations().dataRoot()).filePath(stored), QByteArray("새 원문"));
+    addSource(a, QStringLiteral("원문"), 0, [&](Source &s) {
+        s.type = storage::SourceType::file;
+        s.filePath = stored;
+    });
     auto generator = std::make_shared<ScriptedGenerator>();
     queue().setMarkdownGenerator(generator);
     settle();
@@ -281,13 +292,133 @@ TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     LogCapture log;
 
-    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+    queue().regenerate(a).waitForFinished();
 
     EXPECT_EQ(generator->calls(), QStringList{a}) << "no note from a text that is not stored";
     EXPECT_EQ(row(a).content, QStringLiteral("원문"));
     const QString line =
         QStringLiteral("[Quorlin] Saving source %1 before its note is remade failed: ").arg(a);
     EXPECT_EQ(log.countStartingWith(line), 1);
+}
+
+// The user's saves are the one writer of a memo's text: a remake makes the note from the text
+// stored when it runs (not when it was asked), and neither its start nor the end of any note
+// writes the text, so a text saved meanwhile stays.
+TEST_F(ProcessingQueueTest, NotesAreMadeFromTheStoredTextAndNeverWriteIt)
+{
+    const struct {
+        const char *name;
+        bool remake;       // a remake of the completed memo, else its first note in a pass
+        bool savedWhileMade; // the newer text comes while the note is made, else before it starts
+        QString madeFrom;
+    } cases[] = {
+        {"remake, text saved before it ran", true, false, QStringLiteral("v2")},
+        {"remake, text saved while it was made", true, true, QStringLiteral("v1")},
+        {"first note, text saved while it was made", false, true, QStringLiteral("v1")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sourceId(++n);
+        const QString busy = sourceId(100 + n);
+        addSource(id, QStringLiteral("v1"), 0, [&](Source &s) {
+            if (c.remake) {
+                s.processingStatus = ProcessingStatus::completed;
+                s.markdownStatus = MarkdownStatus::completed;
+            }
+        });
+        const QString storeV2 = QStringLiteral("UPDATE source SET content = 'v2' WHERE id = '%1'").arg(id);
+        auto generator = std::make_shared<ScriptedGenerator>();
+        QStringList madeFrom;
+        generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+            if (source.id == id) {
+                madeFrom.append(source.content.value_or(QString()));
+                if (c.savedWhileMade)
+                    execute(storeV2);
+            } else if (source.id == busy) {
+                // The remake is asked while the queue is busy, and the text changes before its turn.
+                (void)queue().reprocess(id);
+                execute(storeV2);
+            }
+        };
+        if (c.remake && !c.savedWhileMade)
+            addSource(busy, QStringLiteral("다른 메모"), 1);
+        queue().setMarkdownGenerator(generator);
+        settle();
+        if (c.remake && c.savedWhileMade)
+            queue().reprocess(id).waitForFinished();
+
+        EXPECT_EQ(madeFrom, QStringList{c.madeFrom});
+        const Source stored = row(id);
+        EXPECT_EQ(stored.content, QStringLiteral("v2"));
+        EXPECT_EQ(stored.markdownStatus, MarkdownStatus::completed);
+        EXPECT_EQ(stored.loadMarkdown(locations()), plainNote().markdown);
+    }
+}
+
+// Remakes of one memo asked before one of them began are made once, from the text stored by
+// then; one asked while a remake runs is made again after it.
+TEST_F(ProcessingQueueTest, RemakesAskedBeforeOneBeginsAreMadeOnce)
+{
+    const struct {
+        const char *name;
+        int askedWhileBusy; // while the queue makes another memo's note
+        int askedWhileMade; // while the remake itself is made
+        int made;
+    } cases[] = {
+        {"asked twice while the queue is busy", 2, 0, 1},
+        {"asked while busy, then while it is made", 1, 1, 2},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sourceId(++n);
+        const QString busy = sourceId(100 + n);
+        addSource(id, QStringLiteral("v1"), 0, [](Source &s) {
+            s.processingStatus = ProcessingStatus::completed;
+            s.markdownStatus = MarkdownStatus::completed;
+        });
+        addSource(busy, QStringLiteral("다른 메모"), 1);
+        auto generator = std::make_shared<ScriptedGenerator>();
+        QStringList madeFrom;
+        int remadeDuring = 0;
+        generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+            if (source.id == busy) {
+                for (int i = 0; i < c.askedWhileBusy; ++i)
+                    (void)queue().reprocess(id);
+                execute(QStringLiteral("UPDATE source SET content = 'v2' WHERE id = '%1'").arg(id));
+            } else if (source.id == id) {
+                madeFrom.append(source.content.value_or(QString()));
+                for (; remadeDuring < c.askedWhileMade; ++remadeDuring)
+                    (void)queue().reprocess(id);
+            }
+        };
+        queue().setMarkdownGenerator(generator);
+        settle();
+
+        EXPECT_EQ(madeFrom, QStringList(c.made, QStringLiteral("v2")));
+    }
+}
+
+// A memo of a pass's batch that a remake made between the pass's steps (its page went while the
+// pass held it) is not sent again by that pass.
+TEST_F(ProcessingQueueTest, APassSkipsAMemoARemakeMadeMeanwhile)
+{
+    addSource(a, QStringLiteral("첫 메모"));
+    addSource(b, QStringLiteral("둘째 메모"), 1);
+    auto generator = std::make_shared<ScriptedGenerator>();
+    bool asked = false;
+    generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) {
+        if (source.id == a && !std::exchange(asked, true))
+            (void)queue().reprocess(b);
+    };
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    EXPECT_EQ(generator->calls(), (QStringList{a, b}));
+    EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(b).processingAttempts, 1);
 }
 
 TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)
@@ -779,6 +910,58 @@ TEST_F(ProcessingQueueTest, APauseSaysWhetherALockOrAFailedWriteStoppedIt)
     }
 }
 
+// Another program's lock ends by itself, usually within seconds: a queue paused for one tries
+// again every few seconds and goes on soon after the lock ends, without stretching the back-off.
+// A failed write of another kind (a full disk) waits for the back-off.
+TEST_F(ProcessingQueueTest, APauseForALockEndsSoonAfterTheLock)
+{
+    using Block = ProcessingQueue::StorageBlock;
+    int made = 0;
+    for (const Block block : {Block::locked, Block::writeFailed}) {
+        SCOPED_TRACE(block == Block::locked ? "another program writing" : "a full disk");
+        reopenDatabase(200ms);
+        const QString id = sourceId(++made);
+        addSource(id, QStringLiteral("멈춘 동안의 메모"));
+        std::unique_ptr<quorlin::test::HeldLock> lock;
+        if (block == Block::locked) {
+            lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                            quorlin::test::HeldLock::Kind::write);
+            ASSERT_TRUE(lock->isHeld()) << lock->error().toStdString();
+        } else {
+            execute(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE ON source "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }
+        auto generator = std::make_shared<ScriptedGenerator>();
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        settle();
+        ASSERT_EQ(storageBlocks(), QList<std::optional<Block>>{block});
+        if (lock) {
+            // Still held: each short wait tries again, and none of them counts as a back-off step.
+            for (int i = 0; i < 3; ++i) {
+                m_calls.advance(ProcessingQueue::lockRetryDelay);
+                settle();
+            }
+            EXPECT_TRUE(generator->calls().isEmpty());
+            EXPECT_EQ(queue().state().retryRound, 0);
+            lock->release();
+        } else {
+            execute(QStringLiteral("DROP TRIGGER disk_full"));
+        }
+
+        m_calls.advance(ProcessingQueue::lockRetryDelay);
+        settle();
+        if (block != Block::locked) {
+            EXPECT_TRUE(generator->calls().isEmpty()) << "a full disk waits for the back-off";
+            m_calls.advance(ProcessingQueue::retryDelay(0));
+            settle();
+        }
+        EXPECT_EQ(generator->calls(), QStringList{id});
+        EXPECT_EQ(storageBlocks(), (QList<std::optional<Block>>{block, std::nullopt}));
+        EXPECT_EQ(row(id).processingStatus, ProcessingStatus::completed);
+        EXPECT_EQ(queue().state().retryRound, 0);
+    }
+}
+
 TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 120}, {1, 240}, {2, 480}, {3, 960}, {4, 1800}, {9, 1800}};
@@ -969,15 +1152,7 @@ TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
 {
     for (const bool heldPastTheWait : {false, true}) {
         SCOPED_TRACE(heldPastTheWait ? "held past the wait" : "let go within the wait");
-        m_queue.reset();
-        m_storageReports.clear();
-        m_database.reset();
-        ASSERT_TRUE(QFile::remove(locations().databaseFile()));
-        storage::SqlConnection::setLockWait(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
-        auto opened = storage::AppDatabase::open(locations().databaseFile());
-        storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
-        ASSERT_TRUE(opened.ok());
-        m_database = std::move(opened).value();
+        reopenDatabase(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
 
         addSource(a, QStringLiteral("잠긴 동안 정리"));
         auto generator = std::make_shared<ScriptedGenerator>();

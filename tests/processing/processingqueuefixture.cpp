@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,6 +247,19 @@ void ProcessingQueueTest::execute(const QString &sql)
 void ProcessingQueueTest::settle()
 {
     queue().settled().waitForFinished();
+}
+
+void ProcessingQueueTest::reopenDatabase(std::chrono::milliseconds lockWait)
+{
+    m_queue.reset();
+    m_storageReports.clear();
+    m_database.reset();
+    ASSERT_TRUE(QFile::remove(locations().databaseFile()));
+    storage::SqlConnection::setLockWait(lockWait);
+    auto opened = storage::AppDatabase::open(locations().databaseFile());
+    storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
+    ASSERT_TRUE(opened.ok());
+    m_database = std::move(opened).value();
 }
 
 } // namespace quorlin::processing::test

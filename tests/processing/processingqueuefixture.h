@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -97,6 +98,9 @@ protected:
 
     // Waits for the queue to be idle (no pass, no backfill).
     void settle();
+    // Drops the queue, its reports and the database for a fresh database file whose connection
+    // waits at most lockWait for another program's lock; the next queue() makes a queue over it.
+    void reopenDatabase(std::chrono::milliseconds lockWait);
 
     storage::DatabaseQueue &db() { return m_database->dbQueue(); }
 

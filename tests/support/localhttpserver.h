@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -25,7 +26,7 @@ public:
     httplib::Server &server() { return *m_server; }
 
     // Binds and starts listening; returns once the server accepts connections. False when no
-    // port could be bound.
+    // port could be bound, or when the listening thread did not run within a generous bound.
     bool start();
     // Stops serving; until this object is destroyed the port stays reserved and refuses
     // connections, so a parallel test cannot start a server on it.
@@ -38,6 +39,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::atomic<bool> m_listenEnded = false; // the listening thread's loop has returned
     int m_port = -1;
     ClosedPort m_afterStop;
 };

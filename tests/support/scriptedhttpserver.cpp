@@ -38,7 +38,7 @@ ScriptedHttpServer::ScriptedHttpServer()
             std::lock_guard lock(m_mutex);
             m_requests.append(request);
         }
-        answer(nextReply(request.path), &res);
+        answer(nextReply(request), &res);
     };
     m_http.server().Get(".*", handler);
     m_http.server().Post(".*", handler);
@@ -73,6 +73,21 @@ void ScriptedHttpServer::setFallback(const QString &path, const ScriptedReply &r
     m_fallbacks.insert(path, reply);
 }
 
+void ScriptedHttpServer::setResponder(const QString &path, Responder responder)
+{
+    std::lock_guard lock(m_mutex);
+    m_responders.insert(path, std::move(responder));
+}
+
+void ScriptedHttpServer::releaseWaiting()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_releases;
+    }
+    m_released.notify_all();
+}
+
 void ScriptedHttpServer::releaseStalls()
 {
     {
@@ -98,19 +113,27 @@ QList<ReceivedRequest> ScriptedHttpServer::requests(const QString &path) const
     return matching;
 }
 
-ScriptedReply ScriptedHttpServer::nextReply(const QString &path)
+ScriptedReply ScriptedHttpServer::nextReply(const ReceivedRequest &request)
 {
-    std::lock_guard lock(m_mutex);
-    auto queue = m_queues.find(path);
-    if (queue != m_queues.end() && !queue->isEmpty())
-        return queue->takeFirst();
-    return m_fallbacks.value(path, ScriptedReply::json(404, "{}"));
+    Responder responder;
+    {
+        std::lock_guard lock(m_mutex);
+        auto queue = m_queues.find(request.path);
+        if (queue != m_queues.end() && !queue->isEmpty())
+            return queue->takeFirst();
+        if (!m_responders.contains(request.path))
+            return m_fallbacks.value(request.path, ScriptedReply::json(404, "{}"));
+        responder = m_responders.value(request.path);
+    }
+    // Outside the lock: the test's function may take its time.
+    return responder(request);
 }
 
 bool ScriptedHttpServer::waitForRelease()
 {
     std::unique_lock lock(m_mutex);
-    m_released.wait(lock, [this] { return m_isReleased; });
+    const quint64 arrived = m_releases;
+    m_released.wait(lock, [this, arrived] { return m_isReleased || m_releases != arrived; });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace quorlin::test {
@@ -50,9 +51,9 @@ struct ReceivedRequest {
 };
 
 // A local HTTP server that answers each path from a queue of scripted replies, in order, and
-// records every request it receives. When a path's queue is empty its fallback answers (by
-// default 404 with an empty JSON object). Used for the fake OpenAI service and the fake hosted
-// backend.
+// records every request it receives. When a path's queue is empty its responder answers, made
+// from the request, or else its fallback (by default 404 with an empty JSON object). Used for
+// the fake OpenAI service and the fake hosted backend.
 //
 // Threads: the script and the records may be read and changed from any thread (one mutex).
 class ScriptedHttpServer {
@@ -67,23 +68,31 @@ public:
 
     void enqueue(const QString &path, const ScriptedReply &reply);
     void setFallback(const QString &path, const ScriptedReply &reply);
+    // Makes the answer of each request of path whose queue is empty from that request; called on
+    // the server's threads, one call per request, possibly several at once.
+    using Responder = std::function<ScriptedReply(const ReceivedRequest &request)>;
+    void setResponder(const QString &path, Responder responder);
     // Ends every stall, present and future.
     void releaseStalls();
+    // Ends the stalls under way only; later ones hold until the next release.
+    void releaseWaiting();
 
     QList<ReceivedRequest> requests() const;
     QList<ReceivedRequest> requests(const QString &path) const;
 
 private:
     void answer(const ScriptedReply &reply, void *response);
-    ScriptedReply nextReply(const QString &path);
+    ScriptedReply nextReply(const ReceivedRequest &request);
     bool waitForRelease();
 
     LocalHttpServer m_http;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_isReleased = false;                      // guarded by m_mutex
+    quint64 m_releases = 0;                         // releaseWaiting() calls; guarded by m_mutex
     QMap<QString, QList<ScriptedReply>> m_queues;   // guarded by m_mutex
     QMap<QString, ScriptedReply> m_fallbacks;       // guarded by m_mutex
+    QMap<QString, Responder> m_responders;          // guarded by m_mutex
     QList<ReceivedRequest> m_requests;              // guarded by m_mutex
 };
 

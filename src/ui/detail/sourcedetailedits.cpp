@@ -174,7 +174,8 @@ void SourceDetailEdits::applyOriginal(const QString &text)
         m_hooks.changed();
         return;
     }
-    // Stored before the remake, so the text is kept even when the queue stops before its turn.
+    // Stored before the remake, which makes the note from the text stored when it runs (and so
+    // the text is kept even when the queue stops before its turn).
     m_storage.run([repository = &m_storage.repository(), id = m_storage.sourceId(),
                    text] { return SourceDetailStorage::storeContent(*repository, id, text); },
                   [this, text](std::optional<QString> failure) {
@@ -195,7 +196,7 @@ void SourceDetailEdits::applyOriginal(const QString &text)
                       m_memo.setMarkdownText(std::nullopt);
                       m_original.saveError.reset();
                       m_hooks.showNote();
-                      app::onFinished(calls->reprocess(m_storage.sourceId(), text), &m_page,
+                      app::onFinished(calls->reprocess(m_storage.sourceId()), &m_page,
                                       [this] { m_memo.refresh(); });
                   });
 }

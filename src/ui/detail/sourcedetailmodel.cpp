@@ -35,7 +35,7 @@ SourceDetailModel::queueCalls(const std::shared_ptr<processing::ProcessingQueue>
     if (!queue)
         return std::nullopt;
     return QueueCalls{
-        [queue](const QString &id, const QString &content) { return queue->reprocess(id, content); },
+        [queue](const QString &id) { return queue->reprocess(id); },
         [queue](const QString &id) { return queue->reindex(id); },
         [queue](const QString &id) { return queue->retry(id); }};
 }

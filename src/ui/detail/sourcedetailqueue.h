@@ -10,7 +10,9 @@ namespace quorlin::ui::detail {
 
 // What the memo page asks of the processing queue.
 struct SourceDetailQueueCalls {
-    std::function<QFuture<void>(const QString &sourceId, const QString &content)> reprocess;
+    // A new note from the text stored when the queue gets to it; the page's saves alone store
+    // the text.
+    std::function<QFuture<void>(const QString &sourceId)> reprocess;
     std::function<QFuture<void>(const QString &sourceId)> reindex;
     // "다시 정리" of a failed note; empty where the caller offers none.
     std::function<QFuture<void>(const QString &sourceId)> retry;

@@ -7,7 +7,7 @@
 #include "ui/detail/livememo.h"
 #include "ui/detail/sourcedetailstorage.h"
 
-#include <QDebug>
+#include <utility>
 
 namespace quorlin::ui::detail {
 
@@ -102,16 +102,19 @@ void WrittenMemo::leave()
         if (!m_storingContent) {
             remake(false);
         } else {
-            // The page may be gone before its save is stored: the store starts the remake due
-            // after it, from the text stored.
+            // The page may be gone before its save is stored: the store asks for the remake due
+            // after it, which the queue makes from the text stored by then. It stands for a
+            // remake still waiting for the row's read too.
             m_remakeAfterSaveOf.reset();
-            if (!m_isRefreshingNote && !m_memo.noteManuallyEdited() && m_queue())
+            if (std::exchange(m_readingForRemake, false))
+                m_isRefreshingNote = false;
+            if (!m_memo.noteManuallyEdited() && m_queue())
                 m_saves.followStore(m_source.id, *m_storingContent,
                                     [queue = m_queue, id = m_source.id](const QString &text) {
                                         if (text.trimmed().isEmpty())
                                             return;
                                         if (const auto calls = queue())
-                                            (void)calls->reprocess(id, text);
+                                            (void)calls->reprocess(id);
                                     });
         }
     }
@@ -218,7 +221,8 @@ void WrittenMemo::finishSave(const QString &text, const std::optional<QString> &
     m_memo.setDisplayContent(text);
     m_saveError.reset();
     retitle();
-    m_noteChangedSinceSummary = true;
+    // A page that went handed the remake due after this save to the store as it left.
+    m_noteChangedSinceSummary = !m_left;
     if (remakeNow)
         remake(false);
     else if (!m_left)
@@ -251,50 +255,57 @@ void WrittenMemo::scheduleRemake()
 void WrittenMemo::remake(bool force)
 {
     cancelRemake();
-    if (!m_isWritten || !m_noteChangedSinceSummary || m_isRefreshingNote
-        || (!force && m_memo.noteManuallyEdited()) || m_savedContent.trimmed().isEmpty())
+    if (m_left && std::exchange(m_readingForRemake, false)) {
+        // The remake waiting for the row's read is taken over here: the page may be gone
+        // before that read comes back.
+        m_isRefreshingNote = false;
+        m_noteChangedSinceSummary = true;
+    }
+    if (!m_isWritten || !m_noteChangedSinceSummary || (!force && m_memo.noteManuallyEdited())
+        || m_savedContent.trimmed().isEmpty())
         return;
-    if (!m_queue())
+    const auto calls = m_queue();
+    if (!calls)
         return;
+    if (m_left) {
+        // Nobody is left to try again later: the queue takes the remake now. It runs after
+        // whatever the queue is doing with the memo (a remake under way included), on the text
+        // stored by then.
+        m_noteChangedSinceSummary = false;
+        (void)calls->reprocess(m_source.id);
+        return;
+    }
+    if (m_isRefreshingNote)
+        return; // its end schedules the next one
     m_isRefreshingNote = true;
     m_noteChangedSinceSummary = false;
+    m_readingForRemake = true;
     m_storage.readRowThen([this](std::optional<Source> row) {
+        if (!std::exchange(m_readingForRemake, false))
+            return; // the page went meanwhile and handed the remake to the queue
         const auto calls = m_queue();
         // The queue is still at work on this memo: try again later rather than twice at once.
         if (!calls || (row && LiveMemo::isBeingMade(row->markdownStatus))) {
             m_isRefreshingNote = false;
             m_noteChangedSinceSummary = true;
-            if (calls && !m_left)
+            if (calls)
                 scheduleRemake();
             return;
         }
-        app::onFinished(calls->reprocess(m_source.id, m_savedContent), &m_page, [this] { finishRemake(); });
+        app::onFinished(calls->reprocess(m_source.id), &m_page, [this] { finishRemake(); });
     });
     m_changed();
 }
 
 void WrittenMemo::finishRemake()
 {
-    // The remake stored the text it was given; a newer text saved while it ran must stay the
-    // memo's content, so it is written again.
-    m_storage.run(
-        [repository = &m_storage.repository(), id = m_source.id,
-         text = m_savedContent]() -> std::optional<QString> {
-            const auto row = SourceDetailStorage::readRow(*repository, id);
-            if (!row || row->content.value_or(QString()) == text)
-                return std::nullopt;
-            return SourceDetailStorage::storeContent(*repository, id, text);
-        },
-        [this](std::optional<QString> failure) {
-            if (failure) {
-                m_saveError = failure;
-                qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
-            }
-            m_memo.refresh();
-            m_isRefreshingNote = false;
-            if (m_noteChangedSinceSummary && !m_left)
-                scheduleRemake();
-        });
+    // The queue made the note from the text stored when it ran and wrote no text; nor does the
+    // page here: its copy of the saved text may be older than the stored one by now.
+    m_memo.refresh();
+    m_isRefreshingNote = false;
+    if (m_noteChangedSinceSummary && !m_left)
+        scheduleRemake();
+    m_changed();
 }
 
 void WrittenMemo::remakeOverHandEdit()

@@ -32,14 +32,17 @@ class SourceDetailStorage;
 // shows that text, not the stored one.
 // Title: when the user gave the memo its title, a saved "# " first line renames the memo; a
 // rename made elsewhere rewrites the draft's heading (followTitle()).
-// Remake: 30 s after the last save the queue makes the note again from the saved text; never on
-// its own for a hand-edited note; again 30 s later while the memo's row says the queue is still
-// at work on it. A remake asked while a save is under way follows that save.
+// Remake: 30 s after the last save the queue makes the note again from the text stored when it
+// gets to it (the page hands it no text: its saves are the text's one writer); never on its own
+// for a hand-edited note; again 30 s later while the memo's row says the queue is still at work
+// on it. A remake asked while a save is under way follows that save. Leaving the page hands the
+// remake due to the queue at once, even while one is under way or the queue works on the memo:
+// the queue runs it after that work, so the note follows the text stored last.
 //
 // Threads: GUI thread only. Saves go through MemoSaves, in the order asked; the page's other
 // writes through its storage. Timers, queue completions and the store's answers are bound to the
 // page, so once it is gone they touch nothing; a remake due after the save on leaving is handed
-// to the store with the text instead.
+// to the store, which asks the queue once the text is stored.
 class WrittenMemo {
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{600};
@@ -119,6 +122,7 @@ private:
     std::optional<QString> m_storingContent; // the text a save under way stores
     std::optional<QString> m_lastHanded;     // the text this page handed to the store last
     std::optional<QString> m_remakeAfterSaveOf; // the save of this text is followed by a remake
+    bool m_readingForRemake = false; // a remake waits for the row's read before it asks the queue
 };
 
 } // namespace quorlin::ui::detail

@@ -37,16 +37,22 @@ public:
     struct Call {
         QString operation; // "reprocess", "reindex" or "retry"
         QString sourceId;
+        // A remake's: the memo's text stored when it was asked, which a queue that ran it at
+        // once would make the note from.
         QString content;
         std::shared_ptr<QPromise<void>> promise;
     };
 
     SourceDetailModel::QueueCalls calls()
     {
-        return {[this](const QString &id, const QString &content) { return record(QStringLiteral("reprocess"), id, content); },
+        return {[this](const QString &id) {
+                    return record(QStringLiteral("reprocess"), id, storedText ? storedText(id) : QString());
+                },
                 [this](const QString &id) { return record(QStringLiteral("reindex"), id, QString()); },
                 [this](const QString &id) { return record(QStringLiteral("retry"), id, QString()); }};
     }
+    // Reads a memo's stored text; empty while a test holds the database.
+    std::function<QString(const QString &id)> storedText;
     QList<Call> made;
     QStringList operations() const
     {
@@ -89,6 +95,10 @@ public:
         m_repository = std::make_unique<storage::SourceRepository>(*m_db, locations());
         m_saves = std::make_unique<app::MemoSaves>(*m_repository, draftFile(), &m_clock);
         m_queue.afterFinish = [this] { deliverEvents(); };
+        m_queue.storedText = [this](const QString &id) {
+            const auto stored = row(id);
+            return stored ? stored->content.value_or(QString()) : QString();
+        };
     }
     void TearDown() override
     {

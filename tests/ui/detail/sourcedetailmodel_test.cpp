@@ -7,10 +7,13 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/revisionfiles.h"
+#include "support/heldqueue.h"
 #include "support/storagefailure.h"
 
 #include <QSignalSpy>
 #include <QUuid>
+
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -315,28 +318,37 @@ TEST_F(SourceDetailModelTest, SavesAtOnceOnTabSwitchLeavingAndQuitting)
     }
 }
 
-// A remake that was given an older text stores it as the content when it runs; the newer text
-// saved meanwhile must win.
+// Neither the remake nor the page at its end stores a text: the text saved while the remake ran
+// stays, and so does the one typed after it, which reaches the database while the page's end
+// of the remake still waits for it (the page's own copy of the saved text is older by then).
 TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
 {
-    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("v0"));
-    auto model = makeModel(source);
-    model->appear();
-    deliverEvents();
+    auto model = shownWrittenMemo(QStringLiteral("v0"));
     model->setNoteDraft(QStringLiteral("v1"));
     advance(600ms + 30s);
     ASSERT_EQ(m_queue.made.size(), 1);
+    EXPECT_EQ(m_queue.made[0].content, QStringLiteral("v1"));
     model->setNoteDraft(QStringLiteral("v2"));
     advance(600ms);
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
-    // The slow queue now stores what it was given, then finishes.
-    execute(QStringLiteral("UPDATE source SET content = '") + m_queue.made[0].content + QStringLiteral("'"));
-    m_queue.finish(0);
-    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
+    {
+        const auto storedText = std::exchange(m_queue.storedText, {});
+        quorlin::test::HeldDatabaseQueue held(*m_db);
+        m_queue.made[0].promise->finish();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_db->waitingCalls() >= 1; }));
+        model->setNoteDraft(QStringLiteral("v3"));
+        m_clock.advance(600ms);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_db->waitingCalls() >= 2; }));
+        held.release();
+        EXPECT_FALSE(held.outlastedTheLimit());
+        m_queue.storedText = storedText;
+    }
+    deliverEvents();
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v3"));
     // The newer text gets its own remake.
     advance(30s);
     ASSERT_EQ(m_queue.made.size(), 2);
-    EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v2"));
+    EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v3"));
 }
 
 TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
@@ -353,9 +365,74 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     deliverEvents();                           // the program's store writes it
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     EXPECT_EQ(m_clock.waitingCount(), 0);
+    // The store asked for the remake of the text it stored; the queue runs it after the first.
+    ASSERT_EQ(m_queue.made.size(), 2);
+    EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v2"));
     m_queue.finish(0); // the queue's work completes; nothing is touched
     advance(60s);
-    EXPECT_EQ(m_queue.made.size(), 1);
+    EXPECT_EQ(m_queue.made.size(), 2);
+}
+
+// A page that goes while its remake runs cannot ask again once that one ends: it asks at once,
+// whether the text saved meanwhile is stored already or its save is still under way, and the
+// queue makes that remake after the one under way.
+TEST_F(SourceDetailModelTest, LeavingDuringARemakeAsksForTheNextOneAtOnce)
+{
+    const struct {
+        const char *name;
+        bool savedBeforeLeaving;
+        bool closed; // the page is destroyed, not only left
+    } cases[] = {
+        {"stored, left", true, false},
+        {"stored, closed", true, true},
+        {"still saving, left", false, false},
+        {"still saving, closed", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM source"));
+        m_queue.made.clear();
+        auto model = shownWrittenMemo(QStringLiteral("v0"));
+        model->setNoteDraft(QStringLiteral("v1"));
+        advance(600ms + 30s);
+        ASSERT_EQ(m_queue.made.size(), 1);
+        model->setNoteDraft(QStringLiteral("v2"));
+        if (c.savedBeforeLeaving)
+            advance(600ms);
+        if (c.closed)
+            model.reset();
+        else
+            model->leave();
+        deliverEvents();
+        EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
+        ASSERT_EQ(m_queue.operations(), (QStringList{QStringLiteral("reprocess"), QStringLiteral("reprocess")}));
+        EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v2"));
+        m_queue.finish(0);
+        m_queue.finish(1);
+        advance(60s);
+        EXPECT_EQ(m_queue.made.size(), 2);
+    }
+}
+
+// The remake due waits for a read of the memo's row before it asks the queue; a page closed
+// meanwhile never gets that read back, so the page hands the remake over as it goes.
+TEST_F(SourceDetailModelTest, ClosingThePageWhileItsRemakeReadsTheRowStillAsksForIt)
+{
+    auto model = shownWrittenMemo(QStringLiteral("v0"));
+    model->setNoteDraft(QStringLiteral("v1"));
+    advance(600ms + 29s);
+    {
+        const auto storedText = std::exchange(m_queue.storedText, {});
+        quorlin::test::HeldDatabaseQueue held(*m_db);
+        m_clock.advance(1s);
+        ASSERT_TRUE(model->isRefreshingNote());
+        model.reset();
+        held.release();
+        EXPECT_FALSE(held.outlastedTheLimit());
+        m_queue.storedText = storedText;
+    }
+    deliverEvents();
+    EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
 }
 
 // The page's destructor hands its text to the program's store: the text typed last is stored,
