@@ -395,8 +395,20 @@ void MemoComposerModel::markSaveKept()
 
 void MemoComposerModel::handToStore()
 {
-    if (!isSaveKept())
+    if (isSaveKept())
+        handOver();
+}
+
+void MemoComposerModel::handOverAtQuit()
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_setup.saves || m_handedOff || m_discarded || !canSave())
         return;
+    handOver();
+}
+
+void MemoComposerModel::handOver()
+{
     cancelSaveRetry();
     m_handedOff = true;
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
@@ -406,14 +418,16 @@ void MemoComposerModel::handToStore()
     if (quoted)
         quote = app::MemoSaves::Quote{m_setup.quote->content, m_setup.quote->application,
                                       m_setup.quote->windowTitle, m_setup.quote->url};
-    m_setup.saves->saveNewMemo(
-        m_memoId, trimmedText(), folder, storage::recordrow::now(),
-        [recordUsage, quoted](const QString &) {
-            if (recordUsage)
-                recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
-            postCaptureSaved(quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요"));
-        },
-        quote);
+    // Files alone make no memo row, as their own save makes none.
+    if (quoted || !trimmedText().isEmpty())
+        m_setup.saves->saveNewMemo(
+            m_memoId, trimmedText(), folder, storage::recordrow::now(),
+            [recordUsage, quoted](const QString &) {
+                if (recordUsage)
+                    recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
+                postCaptureSaved(quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요"));
+            },
+            quote);
     // The files do not wait for the memo's row: they are memos of their own.
     if (!m_attachments.isEmpty())
         static_cast<void>(importAttachments(m_attachments, *m_setup.repository, m_setup.wakeQueue, m_setup.recordUsage,

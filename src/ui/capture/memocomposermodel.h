@@ -145,6 +145,10 @@ public:
     // A save the user asked for is under way or failed and is tried again, and closing hands it
     // to the program's store (there is one, and a text or a quote to store).
     bool isSaveKept() const;
+    // The quit closes the popup without asking: what a save would keep (the text or the quote as
+    // a memo under the id every try uses, and the files) goes to the program's store, whether or
+    // not a save was asked, unless the user discarded it. Once; nothing without a store.
+    void handOverAtQuit();
 
     // Imports files one after another on a worker thread, files each into folder when given,
     // and posts one "captureSaved" with the summary when all are done: the message (the memo's
@@ -186,6 +190,8 @@ private:
     void markSaveKept();
     // A failed (or still running) save goes to the store, with its files' import; once.
     void handToStore();
+    // What the composer holds goes to the store, and its files to their import.
+    void handOver();
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;

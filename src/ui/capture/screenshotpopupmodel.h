@@ -13,6 +13,9 @@
 #include <functional>
 #include <optional>
 
+namespace quorlin::app {
+class MemoSaves;
+}
 namespace quorlin::capture {
 class DialogEscapeRelay;
 }
@@ -26,6 +29,9 @@ namespace quorlin::ui::captureui {
 // States: editing → (닫기 or Escape) confirming discard → 버리기 (file removed, closed) or
 // 계속 보기 (editing). editing → save → closed, or editing with saveError set on a failed
 // write (never cleared while the popup lives; the next successful save closes it).
+//
+// A quit closes the popup without asking: the screenshot and its note go to the program's store
+// (handOverAtQuit).
 //
 // GUI thread only (asserted); the row is written on a worker of the model's own. dismiss runs at
 // most once.
@@ -45,6 +51,9 @@ public:
         // Opens a file in its default program; empty: QDesktopServices.
         std::function<void(const QString &path)> openFile;
         std::function<void()> dismiss; // closes the popup
+        // The program's store of typed texts, which takes the screenshot at the quit; must
+        // outlive the model. Null: a quit leaves the file without its memo.
+        app::MemoSaves *saves = nullptr;
     };
 
     static const QString saveFailedMessage; // "저장하지 못했어요. 다시 눌러 보세요."
@@ -86,6 +95,10 @@ public:
     void confirmDiscard();
     // "계속 보기".
     void cancelDiscard();
+    // The quit closes the popup: unless it was discarded or saved, the screenshot with its note
+    // goes to the store as a memo, under the id a save under way writes too, so it is one memo.
+    // Once; nothing without a store.
+    void handOverAtQuit();
     // Makes the file writable for its owner and opens it in its default program.
     void openImageFile() const;
     // Reads the file again; an unreadable file keeps what is shown. Returns whether the
@@ -108,6 +121,8 @@ private:
     bool m_showsDiscardConfirm = false;
     bool m_dismissed = false;
     bool m_saving = false;
+    // The memo's id, the same for every save and the quit's hand-over.
+    const QString m_memoId;
     // Last: gone first, so no result comes back to a model being torn down.
     platform::SerialStore m_storage;
 };
