@@ -89,6 +89,9 @@ MemoComposerModel::~MemoComposerModel()
                                                                 : drafts().hasContent(m_setup.draftId);
     if ((m_saveRetry || m_saving) && wanted)
         handToStore();
+    // A row write under way lands on its own (under the id the store was handed, so it stays one
+    // memo); the window never waits for it. The program waits for it before the database closes.
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 ComposerDrafts &MemoComposerModel::drafts() const

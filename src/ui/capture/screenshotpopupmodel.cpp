@@ -42,6 +42,13 @@ ScreenshotPopupModel::ScreenshotPopupModel(Setup setup, QObject *parent)
         connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] { requestDiscard(); });
 }
 
+ScreenshotPopupModel::~ScreenshotPopupModel()
+{
+    // A row write under way lands on its own; the window never waits for it. The program waits
+    // for it before the database closes.
+    m_storage.close(platform::SerialStore::Close::detach);
+}
+
 QString ScreenshotPopupModel::contextText(const CapturedScreenshot &screenshot)
 {
     QStringList parts;

@@ -33,8 +33,9 @@ namespace quorlin::ui::captureui {
 // A quit closes the popup without asking: the screenshot and its note go to the program's store
 // (handOverAtQuit).
 //
-// GUI thread only (asserted); the row is written on a worker of the model's own. dismiss runs at
-// most once.
+// GUI thread only (asserted); the row is written on a worker of the model's own, which goes on
+// alone when the model goes (closing never waits for a write another program's lock holds up).
+// dismiss runs at most once.
 class ScreenshotPopupModel : public QObject {
     Q_OBJECT
 
@@ -42,7 +43,8 @@ public:
     struct Setup {
         quorlin::capture::CapturedScreenshot screenshot;
         QString filePath; // the screenshot's file: the data root joined with savedPath
-        storage::SourceRepository *repository = nullptr; // must outlive the model
+        // Must outlive the model and its row write (platform::SerialStore::waitForDetached).
+        storage::SourceRepository *repository = nullptr;
         quorlin::capture::WakeQueue wakeQueue;                 // empty: nothing is woken
         services::UsageRecorder recordUsage; // empty: nothing is counted
         quorlin::capture::DialogEscapeRelay *escape = nullptr; // each press asks for the discard confirmation
@@ -63,6 +65,7 @@ public:
     static const QString discardMessage;    // "저장하지 않으면 영역을 다시 잡아 찍어야 해요."
 
     explicit ScreenshotPopupModel(Setup setup, QObject *parent = nullptr);
+    ~ScreenshotPopupModel() override;
 
     // Application and window title joined by " · " (an empty application counts, an empty
     // title does not); "화면 캡처" when neither is there.
@@ -123,7 +126,7 @@ private:
     bool m_saving = false;
     // The memo's id, the same for every save and the quit's hand-over.
     const QString m_memoId;
-    // Last: gone first, so no result comes back to a model being torn down.
+    // Closed detached when the model goes: a row write asked still lands, and nothing comes back.
     platform::SerialStore m_storage;
 };
 

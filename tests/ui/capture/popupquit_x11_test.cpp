@@ -1,6 +1,7 @@
-// The capture popups against a quit, in real windows with the GUI thread's check armed as in
-// the program: a quit closes the open popup without asking and hands what it holds to the
-// program's store.
+// The capture popups against a quit and against another program's write lock, in real windows
+// with the GUI thread's check armed as in the program: a quit closes the open popup without
+// asking and hands what it holds to the program's store; a popup that goes while its save waits
+// for the lock never makes the window wait for it.
 #include "ui/capture/capturefixture_ui.h"
 
 #include "app/memosaves.h"
@@ -9,12 +10,14 @@
 #include "platform/serialstore.h"
 #include "storage/guithreadstorage.h"
 #include "support/eventpolls.h"
+#include "support/heldlock.h"
 #include "support/storagecheckarming.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/capture/screenshotpopupview.h"
 #include "ui/editors/dropignoringtextview.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -56,6 +59,10 @@ public:
             CapturePopupController::Setup{&*screenshots, &drafts, {}, &delayedCalls, m_saves.get()});
     }
 
+    MemoComposerView *composerOnScreen() const
+    {
+        return controller->popup() ? qobject_cast<MemoComposerView *>(controller->popup()->content()) : nullptr;
+    }
     MemoComposerView *openQuickNote(const std::optional<capture::CapturedText> &quoted = std::nullopt)
     {
         controller->showQuickNote(quoted, *m_repository, nullptr);
@@ -166,6 +173,74 @@ TEST_F(PopupQuitX11Test, AQuitClosesTheOpenPopupAndStoresWhatItHeld)
             EXPECT_EQ(stored[0].screenshotPath, savedPath());
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }));
+    }
+}
+
+// A popup that goes while its save waits for another program's write lock takes the window with
+// it at once: the save goes on alone and lands once the lock is gone, as one memo. Before, the
+// popup's model waited for that save as it went, and the GUI thread with it.
+TEST_F(PopupQuitX11Test, APopupGoingWhileItsSaveWaitsForALockNeverWaitsForIt)
+{
+    startStore();
+    const QString typed = QStringLiteral("잠긴 동안 적은 메모");
+    const struct {
+        const char *name;
+        std::function<void(PopupQuitX11Test &)> open;
+        // Saves; the save then waits for the lock.
+        std::function<void(PopupQuitX11Test &)> save;
+        // Makes the popup go.
+        std::function<void(PopupQuitX11Test &)> leave;
+        storage::SourceType stored;
+    } cases[] = {
+        {"Escape on a quick memo",
+         [&typed](PopupQuitX11Test &test) { test.openQuickNote()->editor()->setPlainText(typed); },
+         [](PopupQuitX11Test &test) {
+             MemoComposerModel &model = test.composerOnScreen()->model();
+             static_cast<void>(model.save());
+             ASSERT_TRUE(model.isSaving());
+         },
+         [](PopupQuitX11Test &test) { QTest::keyClick(test.controller->popup(), Qt::Key_Escape); },
+         storage::SourceType::note},
+        {"a screenshot replaced by a quick memo",
+         [&typed](PopupQuitX11Test &test) {
+             ScreenshotPopupView *view = test.openScreenshot();
+             view->noteField()->setPlainText(typed);
+             view->model().setUserNote(typed);
+         },
+         [](PopupQuitX11Test &test) {
+             ScreenshotPopupModel &model = qobject_cast<ScreenshotPopupView *>(test.controller->popup()->content())->model();
+             model.save();
+             ASSERT_TRUE(model.isSaving());
+         },
+         [](PopupQuitX11Test &test) { test.controller->showQuickNote(std::nullopt, *test.m_repository, nullptr); },
+         storage::SourceType::screenshot},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        besideTheWindows([this] {
+            ASSERT_TRUE(m_queue->write([](storage::SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM source")); }).ok());
+        });
+        c.open(*this);
+        ASSERT_TRUE(storage::GuiThreadStorage::isArmed());
+        const QPointer<CapturePopupWindow> window = controller->popup();
+        {
+            // The fixture's database file (asking the queue for it is a storage call).
+            quorlin::test::HeldLock lock(QDir(tempPath()).filePath(QStringLiteral("quorlin.db")),
+                                         quorlin::test::HeldLock::Kind::write);
+            ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+            c.save(*this);
+            c.leave(*this);
+            // The popup and its model go on a later turn, while the lock is still held.
+            EXPECT_TRUE(processEventsUntil([&] { return !window; }));
+        }
+        controller->close(false);
+        besideTheWindows([] { platform::SerialStore::waitForDetached(); });
+        // The store's own try of the quick memo may have met the lock: it tries again.
+        delayedCalls.advance(app::MemoSaves::retryDelay);
+        EXPECT_TRUE(processEventsUntil([this] { return !m_saves->isWorking(); }));
+        const QList<storage::Source> stored = rows();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].type, c.stored);
     }
 }
 
