@@ -39,8 +39,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        // What the popups left running ends before the store and the database go.
-        besideTheWindows([] { platform::SerialStore::waitForDetached(); });
         {
             // The store's end stores what it still holds, as at the quit.
             const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
