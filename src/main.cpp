@@ -22,6 +22,7 @@
 #include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/processorshare.h"
+#include "platform/quitsteps.h"
 #include "platform/startupprobe.h"
 #include "platform/terminationsignals.h"
 #include "platform/unwaitedwork.h"
@@ -113,18 +114,18 @@ int runProgram(int argc, char *argv[])
     // first, so it outlives every object that saves as it goes.
     std::optional<storage::GuiThreadStorage::Allowance> quitting;
     QApplication app(argc, argv);
-    // Connected first, so it comes before every other object's quit work.
+    // The quit's first ended step, before every other object's quit work (platform::QuitSteps).
     // From the quit on, no wait for another program's lock outlasts half a second: a save that
     // began waiting before the quit ends then (its text kept for the next start), and the last
     // saves share what is left, so a held file never holds the quit for their waits added up.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&quitting] {
+    platform::QuitSteps::add(platform::QuitSteps::Step::boundWaits, &app, [&quitting] {
         quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves);
         storage::SqlConnection::endLockWaitsBy(std::chrono::steady_clock::now() + app::MemoSaves::quitLockWait);
     });
-    // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
-    // A signal cannot be answered with a refusal: should a window turn the quit down (a capture
-    // popup asking about its text), the event loops end all the same. Caught from here on: one
-    // that came during the start-up's work ended the process at once, unsaved, with the signal.
+    // SIGINT and SIGTERM quit through the event loop, so the quit's steps save and stop everything.
+    // A signal cannot be answered with a refusal: should a window turn the quit down, the event
+    // loops end all the same. Caught from here on: one that came during the start-up's work ended
+    // the process at once, unsaved, with the signal.
     platform::TerminationSignals terminationSignals;
     bool terminationReceived = false;
     QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app,
@@ -241,9 +242,8 @@ int runProgram(int argc, char *argv[])
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::prepareToQuit);
-    // A start made while this one ends waits for it instead of being told to show a window.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &relay, &app::LinkRelay::close);
+    platform::QuitSteps::add(platform::QuitSteps::Step::stopWork, &delegate, [&delegate] { delegate.prepareToQuit(); });
+    platform::QuitSteps::add(platform::QuitSteps::Step::closeLinkRelay, &relay, [&relay] { relay.close(); });
 
     delegate.finishLaunching();
     // After the session is restored, so the main window opens the torn-off windows it saved.

@@ -122,7 +122,7 @@ public:
     // Writes the session file at once (the program turned inactive, or quits).
     void saveSession();
     void handleApplicationState(Qt::ApplicationState state);
-    // At quit (aboutToQuit): the session saved (unless erasing), the data-folder housekeeping
+    // At quit (its step of platform::QuitSteps): the session saved (unless erasing), the data-folder housekeeping
     // told to stop, the model download stopped, the queue stopped.
     void prepareToQuit();
     // All local data is about to be erased and the program to quit: from now on neither the

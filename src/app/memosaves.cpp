@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "platform/filemoves.h"
 #include "platform/log.h"
+#include "platform/quitsteps.h"
 #include "platform/regularfileread.h"
 #include "platform/threading.h"
 #include "platform/workpriority.h"
@@ -15,7 +16,6 @@
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -44,16 +44,51 @@ const QString quoteApplicationKey = QStringLiteral("application");
 const QString quoteWindowTitleKey = QStringLiteral("windowTitle");
 const QString quoteUrlKey = QStringLiteral("url");
 
-struct QuoteField {
+// A new screenshot memo: {"path", "application", "windowTitle", "url"}; the last three only when
+// known, under the quote's keys.
+const QString screenshotKey = QStringLiteral("screenshot");
+const QString screenshotPathKey = QStringLiteral("path");
+
+// Where a quote or a screenshot was taken, field by field.
+template <typename Capture>
+struct OriginField {
     const QString &key;
-    std::optional<QString> MemoSaves::Quote::*field;
+    std::optional<QString> Capture::*field;
 };
 
-const QuoteField quoteFields[] = {
-    {quoteApplicationKey, &MemoSaves::Quote::application},
-    {quoteWindowTitleKey, &MemoSaves::Quote::windowTitle},
-    {quoteUrlKey, &MemoSaves::Quote::url},
+template <typename Capture>
+const OriginField<Capture> originFields[] = {
+    {quoteApplicationKey, &Capture::application},
+    {quoteWindowTitleKey, &Capture::windowTitle},
+    {quoteUrlKey, &Capture::url},
 };
+
+template <typename Capture>
+void readOrigin(const QJsonObject &fields, Capture &capture)
+{
+    for (const OriginField<Capture> &field : originFields<Capture>)
+        if (fields.value(field.key).isString())
+            capture.*field.field = fields.value(field.key).toString();
+}
+
+// A new memo of a capture takes where it was taken, and the user's note on it (none when empty).
+template <typename Capture>
+void takeOrigin(storage::Source &memo, const Capture &capture, const QString &note)
+{
+    if (!note.isEmpty())
+        memo.userNote = note;
+    memo.application = capture.application;
+    memo.windowTitle = capture.windowTitle;
+    memo.url = capture.url;
+}
+
+template <typename Capture>
+void writeOrigin(const Capture &capture, QJsonObject &fields)
+{
+    for (const OriginField<Capture> &field : originFields<Capture>)
+        if (const std::optional<QString> &value = capture.*field.field)
+            fields.insert(field.key, *value);
+}
 
 struct FileArray {
     MemoSaves::Kind kind;
@@ -107,8 +142,7 @@ MemoSaves::MemoSaves(const storage::SourceRepository &repository, const storage:
       m_delayedCalls(delayedCalls ? *delayedCalls : platform::DelayedCalls::system())
 {
     Q_ASSERT(isGuiThread());
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &MemoSaves::finishAtQuit);
+    platform::QuitSteps::add(platform::QuitSteps::Step::storeTypedTexts, this, [this] { finishAtQuit(); });
     restoreKept();
 }
 
@@ -137,19 +171,25 @@ QString MemoSaves::keyOf(Kind kind, const QString &id)
 
 void MemoSaves::save(const QString &memoId, const QString &text, AfterStored afterStored)
 {
-    hand({Kind::memo, memoId, text, std::nullopt, {}, std::nullopt}, std::move(afterStored));
+    hand({Kind::memo, memoId, text, std::nullopt, {}, std::nullopt, std::nullopt}, std::move(afterStored));
 }
 
 void MemoSaves::saveWikiPage(const QString &wikiId, const QString &markdown, AfterStored afterStored)
 {
-    hand({Kind::wikiPage, wikiId, markdown, std::nullopt, {}, std::nullopt}, std::move(afterStored));
+    hand({Kind::wikiPage, wikiId, markdown, std::nullopt, {}, std::nullopt, std::nullopt}, std::move(afterStored));
 }
 
 void MemoSaves::saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
                             const QDateTime &capturedAt, AfterStored afterStored,
                             const std::optional<Quote> &quote)
 {
-    hand({Kind::newMemo, memoId, text, folder, capturedAt, quote}, std::move(afterStored));
+    hand({Kind::newMemo, memoId, text, folder, capturedAt, quote, std::nullopt}, std::move(afterStored));
+}
+
+void MemoSaves::saveScreenshot(const QString &memoId, const QString &note, const QDateTime &capturedAt,
+                               const Screenshot &screenshot, AfterStored afterStored)
+{
+    hand({Kind::newMemo, memoId, note, std::nullopt, capturedAt, std::nullopt, screenshot}, std::move(afterStored));
 }
 
 void MemoSaves::hand(Draft draft, AfterStored afterStored)
@@ -413,11 +453,12 @@ MemoSaves::Stored MemoSaves::store(const storage::SourceRepository &repository,
         bool inserted = false;
         const auto written = queue.write([&](storage::SqlConnection &db) {
             if (std::optional<storage::Source> stored = storage::SourceRepository::source(db, draft.id)) {
-                if (!draft.quote) {
+                if (!draft.quote && !draft.screenshot) {
                     storage::SourceRepository::setContent(db, draft.id, draft.text);
                     return;
                 }
-                // A quoted memo keeps its quote: the text is the user's note on it.
+                // A quoted memo keeps its quote, a screenshot its picture: the text is the user's
+                // note on it.
                 stored->userNote = draft.text.isEmpty() ? std::nullopt : std::optional(draft.text);
                 stored->save(db);
                 return;
@@ -427,11 +468,11 @@ MemoSaves::Stored MemoSaves::store(const storage::SourceRepository &repository,
             if (draft.quote) {
                 memo.type = storage::SourceType::selectedText;
                 memo.content = draft.quote->content;
-                if (!draft.text.isEmpty())
-                    memo.userNote = draft.text;
-                memo.application = draft.quote->application;
-                memo.windowTitle = draft.quote->windowTitle;
-                memo.url = draft.quote->url;
+                takeOrigin(memo, *draft.quote, draft.text);
+            } else if (draft.screenshot) {
+                memo.type = storage::SourceType::screenshot;
+                memo.screenshotPath = draft.screenshot->path;
+                takeOrigin(memo, *draft.screenshot, draft.text);
             } else {
                 memo.type = storage::SourceType::note;
                 memo.content = draft.text;
@@ -470,7 +511,7 @@ int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
         for (const QJsonValue &value : listed.toArray()) {
             const QJsonObject entry = value.toObject();
             Draft draft{array.kind, entry.value(array.idKey).toString(), entry.value(textKey).toString(),
-                                   std::nullopt, {}, std::nullopt};
+                        std::nullopt, {}, std::nullopt, std::nullopt};
             if (draft.id.isEmpty() || !entry.value(textKey).isString()) {
                 ++unreadable;
                 continue;
@@ -482,10 +523,19 @@ int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
             if (const QJsonValue quote = entry.value(quoteKey); quote.isObject()) {
                 const QJsonObject fields = quote.toObject();
                 Quote kept{fields.value(quoteContentKey).toString(), std::nullopt, std::nullopt, std::nullopt};
-                for (const QuoteField &field : quoteFields)
-                    if (fields.value(field.key).isString())
-                        kept.*field.field = fields.value(field.key).toString();
+                readOrigin(fields, kept);
                 draft.quote = kept;
+            }
+            if (const QJsonValue screenshot = entry.value(screenshotKey); screenshot.isObject()) {
+                const QJsonObject fields = screenshot.toObject();
+                // A screenshot without its file is nothing to store.
+                if (!fields.value(screenshotPathKey).isString()) {
+                    ++unreadable;
+                    continue;
+                }
+                Screenshot kept{fields.value(screenshotPathKey).toString(), std::nullopt, std::nullopt, std::nullopt};
+                readOrigin(fields, kept);
+                draft.screenshot = kept;
             }
             drafts.append(draft);
         }
@@ -508,10 +558,13 @@ QByteArray MemoSaves::encode(const QList<Draft> &drafts)
                 entry.insert(capturedAtKey, double(draft.capturedAt.toMSecsSinceEpoch()));
             if (draft.quote) {
                 QJsonObject quote{{quoteContentKey, draft.quote->content}};
-                for (const QuoteField &field : quoteFields)
-                    if (const std::optional<QString> &value = (*draft.quote).*field.field)
-                        quote.insert(field.key, *value);
+                writeOrigin(*draft.quote, quote);
                 entry.insert(quoteKey, quote);
+            }
+            if (draft.screenshot) {
+                QJsonObject screenshot{{screenshotPathKey, draft.screenshot->path}};
+                writeOrigin(*draft.screenshot, screenshot);
+                entry.insert(screenshotKey, screenshot);
             }
             entries.append(entry);
         }

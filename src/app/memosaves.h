@@ -36,7 +36,7 @@ namespace quorlin::app {
 // Each try waits for another program's lock at most attemptLockWait, so a page learns soon that
 // its text is not stored yet, and a quit never waits long for a try under way.
 //
-// Quit (the application's aboutToQuit, or the destructor): asks the pages for the texts they hold
+// Quit (its step of the quit, platform::QuitSteps, or the destructor): asks the pages for the texts they hold
 // back (collectDrafts()), then tries once more, waiting for a lock at most quitLockWait; what is
 // still not stored stays in the draft file. The store of the next start reads the file first and
 // stores what it kept (the file goes once all of it is stored).
@@ -50,11 +50,12 @@ namespace quorlin::app {
 // it is logged and kept beside, in the draft file's form ("pending-drafts.json.orphaned-<date>").
 //
 // Two more kinds of text go the same way once their page hands them in: a wiki page's hand save
-// (stored as that page's hand edit, as the page's own save does) and a new-memo tab's or a quick
-// memo's memo
-// (stored under the id the tab gave it: a memo of that id already there takes the text as its
-// content, so a text stored twice, as after a kill between the store and the file's rewrite,
-// still makes one memo). Their outcomes come as draftStored() and draftFailed().
+// (stored as that page's hand edit, as the page's own save does) and a new memo: a new-memo
+// tab's, a quick memo's, or a screenshot with its note, which a capture popup open at the quit
+// hands in (stored under the id the composer gave it: a memo of that id already there takes the
+// text as its content, or as its note, so a text stored twice, as after a kill between the store
+// and the file's rewrite, still makes one memo). Their outcomes come as draftStored() and
+// draftFailed().
 //
 // Threads: GUI thread only (asserted); the writes and the draft file run on the store's worker.
 class MemoSaves : public QObject {
@@ -117,6 +118,18 @@ public:
     void saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
                      const QDateTime &capturedAt, AfterStored afterStored = {},
                      const std::optional<Quote> &quote = std::nullopt);
+    // A screenshot the user captured: its file (relative to the data root, as its memo keeps it)
+    // and where it was taken.
+    struct Screenshot {
+        QString path;
+        std::optional<QString> application;
+        std::optional<QString> windowTitle;
+        std::optional<QString> url;
+    };
+    // Stores a screenshot memo under memoId, captured at capturedAt, with note as the user's note
+    // on it (may be empty); a newer note replaces a pending one.
+    void saveScreenshot(const QString &memoId, const QString &note, const QDateTime &capturedAt,
+                        const Screenshot &screenshot, AfterStored afterStored = {});
     // pendingText() and failure() of a text of any kind.
     std::optional<QString> pendingText(Kind kind, const QString &id) const;
     std::optional<QString> failure(Kind kind, const QString &id) const;
@@ -158,6 +171,7 @@ private:
         std::optional<QString> folder; // a new memo's
         QDateTime capturedAt;          // a new memo's
         std::optional<Quote> quote;    // a new memo's, when it is selected text
+        std::optional<Screenshot> screenshot; // a new memo's, when it is a screenshot
     };
     struct Pending {
         Draft draft;

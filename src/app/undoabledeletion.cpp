@@ -2,9 +2,9 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/quitsteps.h"
 #include "platform/threading.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
 
@@ -15,8 +15,7 @@ UndoableDeletion::UndoableDeletion(platform::DelayedCalls &calls, QObject *paren
 {
     Q_ASSERT(isGuiThread());
     // A pending deletion is the user's decision already shown as done: quitting must not lose it.
-    if (auto *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &UndoableDeletion::commitNow);
+    platform::QuitSteps::add(platform::QuitSteps::Step::commitUndoableDeletion, this, [this] { commitNow(); });
 }
 
 UndoableDeletion::~UndoableDeletion()

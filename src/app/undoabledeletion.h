@@ -19,7 +19,7 @@ namespace quorlin::app {
 // Deletion of memos, conversations and wiki pages with a chance to undo. A deletion shows as
 // done at once (its ids are hidden from every list and the undo notice shows), and the caller's
 // real deletion (the commit action) runs 6 s later, unless it is undone first, another deletion
-// is scheduled (which commits this one at once) or the application quits (aboutToQuit commits).
+// is scheduled (which commits this one at once) or the application quits (its step of the quit commits).
 //
 // States:
 //   idle     all fields empty                    schedule() → pending

@@ -1,5 +1,6 @@
 #include "platform/serialstore.h"
 
+#include "platform/guithreadcheck.h"
 #include "platform/log.h"
 #include "platform/threading.h"
 
@@ -75,17 +76,22 @@ void SerialStore::callBack()
         m_settled();
 }
 
-void SerialStore::waitForDone()
+void SerialStore::waitForDone(const std::source_location &where)
 {
+    GuiThreadCheck::check(GuiThreadCheck::Wait::store, "SerialStore::waitForDone", where);
     if (m_worker) // none once detached
         m_worker->waitForDone();
 }
 
-void SerialStore::close(Close how)
+void SerialStore::close(Close how, const std::source_location &where)
 {
     Q_ASSERT(isGuiThread());
     if (m_closed)
         return;
+    if (how == Close::drain)
+        GuiThreadCheck::check(GuiThreadCheck::Wait::store, "SerialStore::close (drain)", where);
+    else if (how == Close::cancel)
+        GuiThreadCheck::check(GuiThreadCheck::Wait::store, "SerialStore::close (cancel)", where);
     if (how == Close::drain) {
         // A done may give more work; it is taken until the store is closed below.
         while (m_calls > 0) {
@@ -127,8 +133,9 @@ void SerialStore::detachWorker()
     });
 }
 
-void SerialStore::waitForDetached()
+void SerialStore::waitForDetached(const std::source_location &where)
 {
+    GuiThreadCheck::check(GuiThreadCheck::Wait::store, "SerialStore::waitForDetached", where);
     std::unique_lock lock(detachedMutex);
     detachedEnded.wait(lock, [] { return detachedRunning == 0; });
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -28,6 +29,12 @@ namespace quorlin::platform {
 //    that waits for waitForDetached() before releasing it.
 // The destructor cancels a store nobody closed. Apart from a detached store's, work never
 // outlives the store, so it may use what the owner releases after it.
+//
+// Drain and cancel wait on the GUI thread for work that may wait on another program's lock, and
+// so do waitForDone() and waitForDetached(): once the windows are up, the GUI thread's check
+// (GuiThreadCheck) takes each of them, called there, for a storage call, whether or not work is
+// under way. There an owner closes its store detached, and whoever owns what the work uses waits
+// for it (at the quit, under the check's allowance).
 //
 // Threads: GUI thread only; the work runs on the store's worker thread. waitForDetached(): any
 // thread but a store's worker.
@@ -64,13 +71,13 @@ public:
     // Any thread: true once the store is cancelled (or gone); long work may stop early on it.
     bool isCancelled() const { return m_shared->cancelled.load(); }
     // Blocks until the work given so far has run; the results still come back through the event
-    // loop.
-    void waitForDone();
+    // loop. where names the caller for the GUI thread's check.
+    void waitForDone(const std::source_location &where = std::source_location::current());
     // Ends the store as how says (see above); a second close does nothing.
-    void close(Close how);
+    void close(Close how, const std::source_location &where = std::source_location::current());
 
     // Blocks until the work of every detached store has run.
-    static void waitForDetached();
+    static void waitForDetached(const std::source_location &where = std::source_location::current());
 
 private:
     // What the worker's tasks share with the store; it outlives a detached store.

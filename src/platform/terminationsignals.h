@@ -7,10 +7,10 @@ class QSocketNotifier;
 namespace quorlin::platform {
 
 // Turns SIGINT and SIGTERM into a Qt signal on the thread that made this object, so the program
-// can quit through its normal path (QCoreApplication::quit, then aboutToQuit: the session saved,
-// the queue stopped) instead of dying half-way through a write. The signal handler only writes
-// the signal's number to one end of a socket pair, the one thing it may safely do; a socket
-// notifier reads the other end on the event loop.
+// can quit through its normal path (QCoreApplication::quit, then the quit's steps: the session
+// saved, the queue stopped) instead of dying half-way through a write. The signal handler only
+// writes the signal's number to one end of a socket pair, the one thing it may safely do; a
+// socket notifier reads the other end on the event loop.
 //
 // One instance at a time per process; its destructor puts the default handlers back.
 //

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/guithreadcheck.h"
+
 #include <source_location>
 
 namespace quorlin::storage {
@@ -13,7 +15,9 @@ namespace quorlin::storage {
 // does nothing, check() returns at once).
 //
 // The calls that stay on the GUI thread on purpose are the Exception values below, each with its
-// reason, and nothing else: an Allowance names one for its lifetime.
+// reason, and nothing else: an Allowance names one for its lifetime. The check is
+// platform::GuiThreadCheck's, which also keeps the GUI thread from waiting on a serial store: an
+// Allowance lets both through, and arming one arms the other.
 //
 // Threads: check() and Allowance any thread; arm() and disarm() the GUI thread.
 class GuiThreadStorage {
@@ -35,6 +39,9 @@ public:
         ~Allowance();
         Allowance(const Allowance &) = delete;
         Allowance &operator=(const Allowance &) = delete;
+
+    private:
+        platform::GuiThreadCheck::Allowance m_allowance;
     };
 
     // From now on the calling thread (the GUI thread) must not call storage. Called once the

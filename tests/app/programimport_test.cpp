@@ -2,12 +2,9 @@
 // and quits that come while they run.
 #include "programprocess.h"
 
-#include "platform/credentialstore.h"
 #include "storage/datalocations.h"
-#include "storage/sqlconnection.h"
 #include "support/heldlock.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
@@ -16,12 +13,6 @@
 
 namespace quorlin::app {
 namespace {
-
-// The program's settings file in the configuration folder config.
-QString settingsFile(const QString &config)
-{
-    return QDir(config).filePath(QStringLiteral("Quorlin/Quorlin.ini"));
-}
 
 // The paths the program kept at its quit for the next start to name, as it stored them.
 QStringList keptAtQuit(const QString &config)
@@ -33,34 +24,11 @@ QStringList keptAtQuit(const QString &config)
 // program; empty while it cannot be read.
 QStringList importedNames(const QString &dataRoot)
 {
-    const auto locations = storage::DataLocations::underBase(dataRoot, QString());
-    auto connection = storage::SqlConnection::openForReading(locations.databaseFile());
-    if (!connection)
-        return {};
-    QStringList names;
-    try {
-        for (const QVariantMap &row :
-             connection.value()->queryAll(QStringLiteral("SELECT window_title FROM source WHERE type = 'file'")))
-            names.append(row.value(QStringLiteral("window_title")).toString());
-    } catch (const storage::DatabaseError &) {
-        return {}; // busy while the program writes: asked again
-    }
-    return names;
+    return readColumn(dataRoot, QStringLiteral("SELECT window_title FROM source WHERE type = 'file'")).value_or(QStringList());
 }
 
-class ProgramImportTest : public ProgramProcessTest {
+class ProgramImportTest : public SignedInProgramTest {
 protected:
-    void SetUp() override
-    {
-        ProgramProcessTest::SetUp();
-        // Signed in with the onboarding done: no gate covers the window, and its menus act.
-        const QByteArray session = R"({"accessToken": "a", "refreshToken": "r", "expiresAt": 4102444800,
-                                       "userId": "u1", "email": "user@example.com"})";
-        ASSERT_TRUE(platform::saveCredential(QString::fromUtf8(session), platform::credentials::sessionAccount));
-    }
-
-    void TearDown() override { platform::deleteCredential(platform::credentials::sessionAccount); }
-
     // How long the 파일 menu may take to open before its keys go again, and how often they go.
     static constexpr int menuPatienceMsecs = 20000;
     static constexpr int menuAttempts = 4;
@@ -77,25 +45,6 @@ protected:
             if (window.id != main && window.height >= 100)
                 return true;
         return false;
-    }
-
-    // The configuration folder of the program over dataRoot: its settings of its own.
-    static QString configOf(const QString &dataRoot) { return dataRoot + QStringLiteral("-config"); }
-
-    // The program over dataRoot on the private X server, with its settings in configOf(dataRoot),
-    // where the onboarding is done.
-    std::unique_ptr<QProcess> startWithSettings(const QString &dataRoot)
-    {
-        const QString config = configOf(dataRoot);
-        QSettings(settingsFile(config), QSettings::IniFormat).setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        QProcessEnvironment environment = environmentFor(dataRoot, display());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(QStringLiteral(QUORLIN_PROGRAM), {});
-        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
-        return program;
     }
 
     // Chooses path in 파일 › 파일·폴더 가져오기… of program's main window with the keyboard, as a
@@ -162,22 +111,15 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Quits program as quitBy says and waits for its end; how long that took (-1 when it never
-    // ended).
-    qint64 quitAndTime(QProcess &program, QByteArray &output, QuitBy quitBy)
+    // Quits program as quitBy says, Ctrl+Q in its main window, and waits for its end; how long
+    // that took (-1 when it never ended).
+    qint64 focusQuitAndTime(QProcess &program, QByteArray &output, QuitBy quitBy)
     {
         if (quitBy == QuitBy::ctrlQ) {
             EXPECT_TRUE(focusMainWindow(program, output)) << output.toStdString();
         }
         EXPECT_EQ(program.state(), QProcess::Running) << output.toStdString();
-        QElapsedTimer sinceQuit;
-        sinceQuit.start();
-        quit(program, quitBy);
-        if (!waitForEnd(program, output))
-            return -1;
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-        return sinceQuit.elapsed();
+        return quitAndTime(program, output, quitBy);
     }
 
     // Starts the program again over dataRoot and waits until its main window has
@@ -235,7 +177,7 @@ TEST_F(ProgramImportTest, AFolderImportStoppedAtQuitKeepsEveryFileNotTaken)
             },
             patienceMsecs))
             << output.toStdString();
-        const qint64 quitMsecs = quitAndTime(*program, output, quitBy);
+        const qint64 quitMsecs = focusQuitAndTime(*program, output, quitBy);
         ASSERT_GE(quitMsecs, 0) << output.toStdString();
         EXPECT_LE(quitMsecs, quitBoundMsecs) << output.toStdString();
 
@@ -292,7 +234,7 @@ TEST_F(ProgramImportTest, AnImportUnderALockIsKeptAtQuit)
                 if (c.quitAfter) {
                     ASSERT_TRUE(waitForOutput(*program, output, c.quitAfter)) << output.toStdString();
                 }
-                const qint64 quitMsecs = quitAndTime(*program, output, quitBy);
+                const qint64 quitMsecs = focusQuitAndTime(*program, output, quitBy);
                 ASSERT_GE(quitMsecs, 0) << output.toStdString();
                 EXPECT_LE(quitMsecs, quitBoundMsecs) << output.toStdString();
             }

@@ -1,10 +1,12 @@
 #include "programprocess.h"
 
+#include "platform/credentialstore.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/datalocations.h"
 
 #include <QDateTime>
+#include <QSettings>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -113,6 +115,38 @@ QByteArray largestWindow(const QString &display, const QStringList &search)
     return largest == sizes.end() ? QByteArray() : largest->id;
 }
 
+QString settingsFile(const QString &config)
+{
+    return QDir(config).filePath(QStringLiteral("Quorlin/Quorlin.ini"));
+}
+
+void SignedInProgramTest::SetUp()
+{
+    ProgramProcessTest::SetUp();
+    const QByteArray session = R"({"accessToken": "a", "refreshToken": "r", "expiresAt": 4102444800,
+                                   "userId": "u1", "email": "user@example.com"})";
+    ASSERT_TRUE(platform::saveCredential(QString::fromUtf8(session), platform::credentials::sessionAccount));
+}
+
+void SignedInProgramTest::TearDown()
+{
+    platform::deleteCredential(platform::credentials::sessionAccount);
+}
+
+std::unique_ptr<QProcess> SignedInProgramTest::startWithSettings(const QString &dataRoot)
+{
+    const QString config = configOf(dataRoot);
+    QSettings(settingsFile(config), QSettings::IniFormat).setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    QProcessEnvironment environment = environmentFor(dataRoot, display());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment);
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start(QStringLiteral(QUORLIN_PROGRAM), {});
+    EXPECT_TRUE(program->waitForStarted(patienceMsecs));
+    return program;
+}
+
 // count memos of about 250 characters each, stored in the database of dataRoot as the program
 // keeps it, all processed; and when longNote is set, one more memo of that text in the state
 // longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
@@ -162,6 +196,22 @@ QString processingStatus(const QString &dataRoot, const QString &id)
     } catch (const storage::DatabaseError &) {
         return {}; // busy while the program writes: asked again
     }
+}
+
+std::optional<QStringList> readColumn(const QString &dataRoot, const QString &sql)
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, QString());
+    auto connection = storage::SqlConnection::openForReading(locations.databaseFile());
+    if (!connection)
+        return std::nullopt;
+    QStringList texts;
+    try {
+        for (const QVariantMap &row : connection.value()->queryAll(sql))
+            texts.append(row.constBegin()->toString());
+    } catch (const storage::DatabaseError &) {
+        return std::nullopt;
+    }
+    return texts;
 }
 
 } // namespace quorlin::app

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace quorlin::app {
 
@@ -144,6 +146,22 @@ protected:
         }
     }
 
+    // Asks program to quit as quitBy says (for Ctrl+Q its main window must have the focus) and
+    // waits for its end, which must be clean (status 0); how long that took, -1 when it did not
+    // end within the patience.
+    qint64 quitAndTime(QProcess &program, QByteArray &output, QuitBy quitBy)
+    {
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        quit(program, quitBy);
+        if (!waitForEnd(program, output))
+            return -1;
+        const qint64 elapsed = sinceQuit.elapsed();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+        return elapsed;
+    }
+
     // A program started with arguments over dataRoot, its output and errors merged; headless
     // unless a display is given.
     std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {},
@@ -224,6 +242,24 @@ protected:
     std::unique_ptr<quorlin::test::XvfbServer> m_xvfb;
 };
 
+// The program's settings file in the configuration folder config.
+QString settingsFile(const QString &config);
+
+// The program signed in, with the onboarding done, on the private X server: no gate covers its
+// window, and its menus and global keys act.
+class SignedInProgramTest : public ProgramProcessTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The configuration folder of the program over dataRoot: its settings of its own.
+    static QString configOf(const QString &dataRoot) { return dataRoot + QStringLiteral("-config"); }
+
+    // The program over dataRoot on the private X server, with its settings in configOf(dataRoot),
+    // where the onboarding is done.
+    std::unique_ptr<QProcess> startWithSettings(const QString &dataRoot);
+};
+
 // count memos of about 250 characters each, stored in the database of dataRoot as the program
 // keeps it, all processed; and when longNote is set, one more memo of that text in the state
 // longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
@@ -232,5 +268,9 @@ QString placeMemos(const QString &dataRoot, const QString &models, int count, co
 
 // The processing state of the memo id in dataRoot's database, read beside the running program.
 QString processingStatus(const QString &dataRoot, const QString &id);
+
+// The first column of the rows sql selects in dataRoot's database, as texts, read beside the
+// running program; none while it cannot be read (busy while the program writes: asked again).
+std::optional<QStringList> readColumn(const QString &dataRoot, const QString &sql);
 
 } // namespace quorlin::app

@@ -2,8 +2,10 @@
 
 #include "platform/eventbus.h"
 #include "platform/appcommands.h"
+#include "platform/serialstore.h"
 #include "storage/sourcefixture.h"
 #include "support/eventpolls.h"
+#include "support/storagecheckarming.h"
 #include "support/testfiles.h"
 
 #include <QCoreApplication>
@@ -52,6 +54,13 @@ protected:
                              m_events.append({rejectDropCommand, {{QStringLiteral("names"), names}},
                                               QThread::currentThread() == qApp->thread()});
                          });
+    }
+    void TearDown() override
+    {
+        // A composer or a popup gone leaves its row write running alone, on the queue; waited
+        // for beside the windows, as the program's quit does.
+        besideTheWindows([] { platform::SerialStore::waitForDetached(); });
+        SourceFixture::TearDown();
     }
 
     static inline const QString failureToastCommand = QStringLiteral("showFailureToast");

@@ -1,5 +1,6 @@
 #include "platform/serialstore.h"
 
+#include "platform/guithreadcheck.h"
 #include "support/eventpolls.h"
 
 #include <QMutex>
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+using quorlin::platform::GuiThreadCheck;
 using quorlin::platform::SerialStore;
 using quorlin::test::processEventsUntil;
 
@@ -149,6 +152,54 @@ TEST(SerialStoreTest, WorkGivenAfterCloseOrThatThrowsHandsNothingBackAndLeavesTh
     owner.store.waitForDone();
     EXPECT_FALSE(ran);
     EXPECT_FALSE(owner.store.isWorking());
+}
+
+// Armed, the GUI thread's check ends the program on every way the GUI thread can wait for a
+// store's worker, naming the wait and its caller, whether or not work is under way: a drain or a
+// cancel waits for work that may wait on another program's lock. A detaching close, another
+// thread's wait, an allowed wait and a disarmed check go on.
+TEST(SerialStoreTest, TheArmedGuiThreadCheckStopsEveryWaitOfTheGuiThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto armed = [](const auto &call) {
+        GuiThreadCheck::arm();
+        call();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> wait;
+        const char *fatal;
+    } waits[] = {
+        {"drain", [] { SerialStore().close(SerialStore::Close::drain); }, "waited on a store .*SerialStore::close \\(drain\\) from .*TestBody"},
+        {"cancel", [] { SerialStore().close(SerialStore::Close::cancel); }, "SerialStore::close \\(cancel\\)"},
+        {"a store nobody closed", [] { SerialStore(); }, "SerialStore::close \\(cancel\\) from .*~SerialStore"},
+        {"wait for its work", [] { SerialStore().waitForDone(); }, "SerialStore::waitForDone"},
+        {"wait for detached stores", [] { SerialStore::waitForDetached(); }, "SerialStore::waitForDetached"},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(w.name);
+        EXPECT_DEATH(armed(w.wait), w.fatal);
+    }
+
+    GuiThreadCheck::arm();
+    {
+        SerialStore store;
+        std::atomic<bool> ran = false;
+        store.run([&ran] { ran = true; }, [] {});
+        store.close(SerialStore::Close::detach);
+        std::thread beside([] { SerialStore::waitForDetached(); });
+        beside.join();
+        EXPECT_TRUE(ran);
+    }
+    {
+        const GuiThreadCheck::Allowance quitting;
+        SerialStore store;
+        store.run([] {}, [] {});
+        store.close(SerialStore::Close::drain);
+        SerialStore::waitForDetached();
+    }
+    GuiThreadCheck::disarm();
+    SerialStore().close(SerialStore::Close::cancel);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "capture/fileimporter.h"
 #include "capture/screenshotcapture.h"
 #include "platform/log.h"
+#include "platform/quitsteps.h"
 #include "platform/settings.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
@@ -79,6 +80,7 @@ CapturePopupController::CapturePopupController(Setup setup, QObject *parent)
     // Window closes (the last ordinary window) and new top-level windows (above which a
     // shielding toast stays) are seen here.
     qApp->installEventFilter(this);
+    platform::QuitSteps::add(platform::QuitSteps::Step::closePopups, this, [this] { closeForQuit(); });
 }
 
 CapturePopupController::~CapturePopupController()
@@ -171,6 +173,7 @@ void CapturePopupController::showScreenshot(const quorlin::capture::CapturedScre
         if (self)
             self->close(true);
     };
+    view.model.saves = m_setup.saves;
     const PopupKind kind = screenshotKind();
     openPopup(new ScreenshotPopupView(repository, std::move(view)), kind,
               savedSize(kind.sizeKey, kind.defaultSize));
@@ -251,6 +254,20 @@ void CapturePopupController::close(bool deferred)
         });
     else
         window->closeNow();
+}
+
+void CapturePopupController::closeForQuit()
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_popup)
+        return;
+    // What the popup holds goes to the store first: closing removes the quick memo's draft.
+    QWidget *content = m_popup->content();
+    if (auto *composer = qobject_cast<MemoComposerView *>(content))
+        composer->model().handOverAtQuit();
+    else if (auto *screenshot = qobject_cast<ScreenshotPopupView *>(content))
+        screenshot->model().handOverAtQuit();
+    close(false);
 }
 
 void CapturePopupController::clearState()

@@ -37,7 +37,8 @@ namespace quorlin::ui::captureui {
 //
 // The popup window closes only through close(); a close by the window manager is one Escape
 // press, and a popup window that leaves the screen any other way clears the state too, so
-// isBusy() never outlives its window.
+// isBusy() never outlives its window. A quit closes the popup as its first step, asking nothing:
+// what it holds goes to the program's store (Setup::saves) and the quit goes on.
 //
 // GUI thread only (asserted). References in Setup must outlive the controller.
 class CapturePopupController : public QObject, public quorlin::capture::CapturePopups {
@@ -50,8 +51,8 @@ public:
         services::UsageRecorder recordUsage;                  // empty: nothing counted
         platform::DelayedCalls *delayedCalls = nullptr;       // the toast timer; null: system()
         // The program's store of typed texts, which takes a quick note whose save a lock or a
-        // full disk keeps out once its popup closes; null: such a note is tried again only while
-        // its popup is open.
+        // full disk keeps out once its popup closes, and what a popup holds at the quit; null:
+        // such a note is tried again only while its popup is open, and a quit drops it.
         app::MemoSaves *saves = nullptr;
     };
 
@@ -96,6 +97,9 @@ public:
     // closes the window on a later turn of the event loop (a popup closing itself from its own
     // signal). The state is cleared at once either way.
     void close(bool deferred);
+    // The quit's step: the open popup hands what it holds to the store (the quick note's text or
+    // quote and its files, the screenshot with its note) and closes at once, asking nothing.
+    void closeForQuit();
 
     // The open popup window and its relay; null when none.
     CapturePopupWindow *popup() const { return m_popup; }

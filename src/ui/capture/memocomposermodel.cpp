@@ -89,6 +89,9 @@ MemoComposerModel::~MemoComposerModel()
                                                                 : drafts().hasContent(m_setup.draftId);
     if ((m_saveRetry || m_saving) && wanted)
         handToStore();
+    // A row write under way lands on its own (under the id the store was handed, so it stays one
+    // memo); the window never waits for it. The program waits for it before the database closes.
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 ComposerDrafts &MemoComposerModel::drafts() const
@@ -395,8 +398,20 @@ void MemoComposerModel::markSaveKept()
 
 void MemoComposerModel::handToStore()
 {
-    if (!isSaveKept())
+    if (isSaveKept())
+        handOver();
+}
+
+void MemoComposerModel::handOverAtQuit()
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_setup.saves || m_handedOff || m_discarded || !canSave())
         return;
+    handOver();
+}
+
+void MemoComposerModel::handOver()
+{
     cancelSaveRetry();
     m_handedOff = true;
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
@@ -406,14 +421,16 @@ void MemoComposerModel::handToStore()
     if (quoted)
         quote = app::MemoSaves::Quote{m_setup.quote->content, m_setup.quote->application,
                                       m_setup.quote->windowTitle, m_setup.quote->url};
-    m_setup.saves->saveNewMemo(
-        m_memoId, trimmedText(), folder, storage::recordrow::now(),
-        [recordUsage, quoted](const QString &) {
-            if (recordUsage)
-                recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
-            postCaptureSaved(quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요"));
-        },
-        quote);
+    // Files alone make no memo row, as their own save makes none.
+    if (quoted || !trimmedText().isEmpty())
+        m_setup.saves->saveNewMemo(
+            m_memoId, trimmedText(), folder, storage::recordrow::now(),
+            [recordUsage, quoted](const QString &) {
+                if (recordUsage)
+                    recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
+                postCaptureSaved(quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요"));
+            },
+            quote);
     // The files do not wait for the memo's row: they are memos of their own.
     if (!m_attachments.isEmpty())
         static_cast<void>(importAttachments(m_attachments, *m_setup.repository, m_setup.wakeQueue, m_setup.recordUsage,

@@ -46,9 +46,10 @@ enum class ComposerChrome { popup, tab };
 // (ComposerDrafts::setSaveKept), and closing asks nothing. Every try of one composer writes the
 // memo under the same id, so the memo is stored once however often it is tried.
 //
-// GUI thread only. The memo row is written on the GUI thread (one short write on the database
-// queue); attached files are imported on a worker thread by importAttachments(), which outlives
-// the composer.
+// GUI thread only. The memo row is written on the composer's own storage thread, which goes on
+// alone when the composer goes, so closing never waits for a write another program's lock holds
+// up; attached files are imported on a worker thread by importAttachments(), which outlives the
+// composer.
 class MemoComposerModel : public QObject {
     Q_OBJECT
 
@@ -57,7 +58,8 @@ public:
         ComposerChrome chrome = ComposerChrome::popup;
         QString draftId;                   // the key of this composer's draft
         std::optional<quorlin::capture::CapturedText> quote; // the popup's quoted selection; never in a tab
-        storage::SourceRepository *repository = nullptr; // must outlive the composer
+        // Must outlive the composer and its row write (platform::SerialStore::waitForDetached).
+        storage::SourceRepository *repository = nullptr;
         quorlin::capture::WakeQueue wakeQueue;               // the processing queue; empty when there is none
         services::UsageRecorder recordUsage; // counts the saved memos; empty counts nothing
         quorlin::capture::DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
@@ -145,6 +147,10 @@ public:
     // A save the user asked for is under way or failed and is tried again, and closing hands it
     // to the program's store (there is one, and a text or a quote to store).
     bool isSaveKept() const;
+    // The quit closes the popup without asking: what a save would keep (the text or the quote as
+    // a memo under the id every try uses, and the files) goes to the program's store, whether or
+    // not a save was asked, unless the user discarded it. Once; nothing without a store.
+    void handOverAtQuit();
 
     // Imports files one after another on a worker thread, files each into folder when given,
     // and posts one "captureSaved" with the summary when all are done: the message (the memo's
@@ -186,6 +192,8 @@ private:
     void markSaveKept();
     // A failed (or still running) save goes to the store, with its files' import; once.
     void handToStore();
+    // What the composer holds goes to the store, and its files to their import.
+    void handOver();
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;
@@ -204,7 +212,9 @@ private:
     bool m_discarded = false; // the user confirmed the discard
     QString m_memoId;         // the id every try of the next memo writes it under
     std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry;
-    // Last, so it goes first: a row write asked still lands, and nothing comes back.
+    // Closed detached when the composer goes: a row write asked still lands, nothing comes back,
+    // and the window does not wait for it. Its work holds the repository's queue, which the
+    // program keeps until every detached store has ended.
     platform::SerialStore m_storage;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/capture/screenshotpopupmodel.h"
 
+#include "app/memosaves.h"
 #include "capture/dialogescaperelay.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -31,13 +32,21 @@ const QString ScreenshotPopupModel::discardMessage =
     QStringLiteral("저장하지 않으면 영역을 다시 잡아 찍어야 해요.");
 
 ScreenshotPopupModel::ScreenshotPopupModel(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup))
+    : QObject(parent), m_setup(std::move(setup)),
+      m_memoId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.repository);
     // Every rise of the count asks; the popup never closes on Escape without the confirmation.
     if (m_setup.escape)
         connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] { requestDiscard(); });
+}
+
+ScreenshotPopupModel::~ScreenshotPopupModel()
+{
+    // A row write under way lands on its own; the window never waits for it. The program waits
+    // for it before the database closes.
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 QString ScreenshotPopupModel::contextText(const CapturedScreenshot &screenshot)
@@ -70,7 +79,7 @@ void ScreenshotPopupModel::save()
     if (m_dismissed || m_saving)
         return;
     storage::Source source;
-    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.id = m_memoId;
     source.type = storage::SourceType::screenshot;
     source.screenshotPath = m_setup.screenshot.savedPath;
     if (!m_userNote.isEmpty())
@@ -132,6 +141,24 @@ void ScreenshotPopupModel::confirmDiscard()
 void ScreenshotPopupModel::cancelDiscard()
 {
     setShowsDiscardConfirm(false);
+}
+
+void ScreenshotPopupModel::handOverAtQuit()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_dismissed || !m_setup.saves)
+        return;
+    // The store has it from here: the popup neither saves nor discards any more.
+    m_dismissed = true;
+    const CapturedScreenshot &shot = m_setup.screenshot;
+    m_setup.saves->saveScreenshot(
+        m_memoId, m_userNote, storage::recordrow::now(),
+        {shot.savedPath, shot.application, shot.windowTitle, shot.url},
+        [recordUsage = m_setup.recordUsage](const QString &) {
+            if (recordUsage)
+                recordUsage(services::UsageStats::Event::memoScreenshot);
+            platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, savedToast}});
+        });
 }
 
 void ScreenshotPopupModel::openImageFile() const

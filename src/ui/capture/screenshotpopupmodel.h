@@ -13,6 +13,9 @@
 #include <functional>
 #include <optional>
 
+namespace quorlin::app {
+class MemoSaves;
+}
 namespace quorlin::capture {
 class DialogEscapeRelay;
 }
@@ -27,8 +30,12 @@ namespace quorlin::ui::captureui {
 // 계속 보기 (editing). editing → save → closed, or editing with saveError set on a failed
 // write (never cleared while the popup lives; the next successful save closes it).
 //
-// GUI thread only (asserted); the row is written on a worker of the model's own. dismiss runs at
-// most once.
+// A quit closes the popup without asking: the screenshot and its note go to the program's store
+// (handOverAtQuit).
+//
+// GUI thread only (asserted); the row is written on a worker of the model's own, which goes on
+// alone when the model goes (closing never waits for a write another program's lock holds up).
+// dismiss runs at most once.
 class ScreenshotPopupModel : public QObject {
     Q_OBJECT
 
@@ -36,7 +43,8 @@ public:
     struct Setup {
         quorlin::capture::CapturedScreenshot screenshot;
         QString filePath; // the screenshot's file: the data root joined with savedPath
-        storage::SourceRepository *repository = nullptr; // must outlive the model
+        // Must outlive the model and its row write (platform::SerialStore::waitForDetached).
+        storage::SourceRepository *repository = nullptr;
         quorlin::capture::WakeQueue wakeQueue;                 // empty: nothing is woken
         services::UsageRecorder recordUsage; // empty: nothing is counted
         quorlin::capture::DialogEscapeRelay *escape = nullptr; // each press asks for the discard confirmation
@@ -45,6 +53,9 @@ public:
         // Opens a file in its default program; empty: QDesktopServices.
         std::function<void(const QString &path)> openFile;
         std::function<void()> dismiss; // closes the popup
+        // The program's store of typed texts, which takes the screenshot at the quit; must
+        // outlive the model. Null: a quit leaves the file without its memo.
+        app::MemoSaves *saves = nullptr;
     };
 
     static const QString saveFailedMessage; // "저장하지 못했어요. 다시 눌러 보세요."
@@ -54,6 +65,7 @@ public:
     static const QString discardMessage;    // "저장하지 않으면 영역을 다시 잡아 찍어야 해요."
 
     explicit ScreenshotPopupModel(Setup setup, QObject *parent = nullptr);
+    ~ScreenshotPopupModel() override;
 
     // Application and window title joined by " · " (an empty application counts, an empty
     // title does not); "화면 캡처" when neither is there.
@@ -86,6 +98,10 @@ public:
     void confirmDiscard();
     // "계속 보기".
     void cancelDiscard();
+    // The quit closes the popup: unless it was discarded or saved, the screenshot with its note
+    // goes to the store as a memo, under the id a save under way writes too, so it is one memo.
+    // Once; nothing without a store.
+    void handOverAtQuit();
     // Makes the file writable for its owner and opens it in its default program.
     void openImageFile() const;
     // Reads the file again; an unreadable file keeps what is shown. Returns whether the
@@ -108,7 +124,9 @@ private:
     bool m_showsDiscardConfirm = false;
     bool m_dismissed = false;
     bool m_saving = false;
-    // Last: gone first, so no result comes back to a model being torn down.
+    // The memo's id, the same for every save and the quit's hand-over.
+    const QString m_memoId;
+    // Closed detached when the model goes: a row write asked still lands, and nothing comes back.
     platform::SerialStore m_storage;
 };
 

@@ -15,6 +15,13 @@ ConversationListModel::ConversationListModel(Services services, QObject *parent)
     Q_ASSERT(isGuiThread());
 }
 
+ConversationListModel::~ConversationListModel()
+{
+    // Leaving the list never waits for its read, which another program's lock may hold up: a
+    // read not yet started is skipped, one under way ends alone.
+    m_storage.close(platform::SerialStore::Close::detach);
+}
+
 std::optional<QString> ConversationListModel::cleanedReply(const std::optional<storage::Message> &newest)
 {
     if (!newest)

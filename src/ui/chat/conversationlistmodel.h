@@ -50,7 +50,10 @@ struct ConversationListRow {
 // The selection keeps only listed ids after every load.
 //
 // Threads: GUI thread only (asserted); the reads run on the model's own worker thread, one at a
-// time (a load asked for meanwhile runs once the read is in).
+// time (a load asked for meanwhile runs once the read is in). The model never waits for a read
+// when it goes (one may wait on another program's lock): the read goes on alone and nothing
+// comes back, so what Services::loadAll uses must outlive it (its owner waits for
+// platform::SerialStore::waitForDetached() before releasing that).
 class ConversationListModel : public platform::RangedListModel<ConversationListRow> {
     Q_OBJECT
 
@@ -77,8 +80,7 @@ public:
     };
 
     explicit ConversationListModel(Services services, QObject *parent = nullptr);
-    // Waits for a read still running: it reaches the stores the owner may release next.
-    ~ConversationListModel() override = default;
+    ~ConversationListModel() override;
 
     // The cleaning rule of a row's preview line: an answer loses every "\s?\[\d+\]" and is
     // trimmed; then every line feed becomes a space and the text is trimmed; empty gives none.
@@ -132,7 +134,7 @@ private:
     bool m_loadedOnce = false;
     bool m_reading = false;
     bool m_readAgain = false;
-    platform::SerialStore m_storage; // the list's reads, in the order asked
+    platform::SerialStore m_storage; // the list's reads, in the order asked; detached when it goes
 };
 
 } // namespace quorlin::ui::chat

@@ -5,6 +5,7 @@
 #include "platform/graphemes.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
+#include "platform/quitsteps.h"
 #include "platform/settings.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
@@ -17,7 +18,6 @@
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -58,10 +58,8 @@ LibraryModel::LibraryModel(Setup setup, QObject *parent)
         sortOrderFromName(platform::Settings::value(sortOrderKey).toString());
     subscribeToChanges();
     // A pending deletion is never lost: quitting commits it.
-    if (QCoreApplication::instance()) {
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] { commitPendingDeletion(); });
-    }
+    platform::QuitSteps::add(platform::QuitSteps::Step::commitLibraryDeletions, this,
+                             [this] { commitPendingDeletion(); });
     // One screen's choice of order shows in every other.
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {

@@ -98,7 +98,7 @@ void StorageSettingsSection::endProgram()
     // The data under every window is gone, so no window may stay: an ordinary quit is cancelled
     // by the first window that refuses its close (the main window hides itself instead). Every
     // top-level window is hidden, then the event loop is told to end, which nothing can refuse;
-    // the quit steps (aboutToQuit) still run.
+    // the quit's ended steps (platform::QuitSteps) still run.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         window->hide();

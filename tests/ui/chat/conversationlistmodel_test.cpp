@@ -2,6 +2,7 @@
 // reads, and the selection mode.
 #include "ui/chat/conversationlistmodel.h"
 
+#include "platform/serialstore.h"
 #include "storage/databasequeue.h"
 #include "storage/messagerepository.h"
 #include "support/datarootfixture.h"
@@ -71,6 +72,14 @@ TEST(ConversationListModelTest, CleaningKeepsUserMarkersAndJoinsLines)
 
 class ConversationListModelFixture : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        tester.reset();
+        model.reset();
+        // A read the model left running uses the fixture's fields.
+        platform::SerialStore::waitForDetached();
+    }
+
     // The list's one read as a store answers it: each conversation with its count and newest
     // message (none where failNewest names it, as for a message that cannot be decoded). The
     // fields are read on the model's worker while the test waits.
@@ -223,6 +232,8 @@ public:
     }
     void TearDown() override
     {
+        // A read a model left running uses the queue.
+        platform::SerialStore::waitForDetached();
         m_queue.reset();
         DataRootFixture::TearDown();
     }

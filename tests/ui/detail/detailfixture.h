@@ -4,6 +4,7 @@
 #include "app/unsavededits.h"
 #include "platform/serialstore.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/source.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
@@ -102,6 +103,9 @@ public:
     }
     void TearDown() override
     {
+        // The fixture's end is the program's quit: its last saves and waits may use the GUI
+        // thread, as the quit's do.
+        const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
         m_saves.reset();
         platform::SerialStore::waitForDetached();
         m_repository.reset();

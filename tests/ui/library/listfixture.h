@@ -5,6 +5,7 @@
 #include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -47,6 +48,8 @@ protected:
         selection.reset();
         model.reset();
         // A model gone leaves its reads and writes running alone; they end before the database.
+        // The fixture's end is the program's quit, whose waits may use the GUI thread.
+        const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
         platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         folders.reset();

@@ -188,7 +188,8 @@ TEST_F(MemoriesViewTest, theEmptyStateWaitsForAReadWithNoRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         view.reset();
-        platform::SerialStore::waitForDetached();
+        // The last case's work ends before its database goes, waited for beside the windows.
+        besideTheWindows([] { platform::SerialStore::waitForDetached(); });
         platform::workPool().waitForDone();
         folders.reset();
         const QString folder = tempPath() + QStringLiteral("/") + QString::fromUtf8(c.name);

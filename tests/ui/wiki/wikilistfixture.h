@@ -3,6 +3,7 @@
 #include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikifolders.h"
 #include "storage/wikilinks.h"
@@ -32,7 +33,9 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        // What the page left running on its storage thread uses the queue.
+        // What the page left running on its storage thread uses the queue. The fixture's end is
+        // the program's quit, whose waits may use the GUI thread.
+        const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
         platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         m_wikis.reset();

@@ -4,6 +4,7 @@
 #include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -47,7 +48,9 @@ public:
     void TearDown() override
     {
         // A rebuild still on the pool, or a left page's write, reports to nobody, but must not
-        // outlive the database.
+        // outlive the database. The fixture's end is the program's quit, whose waits may use the
+        // GUI thread.
+        const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
         platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "support/heldlock.h"
 #include "support/storagecheckarming.h"
 #include "ui/capture/memocomposerview.h"
+#include "ui/chat/conversationlistview.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/detail/sourcedetailview.h"
 #include "ui/editors/richmemoeditor.h"
@@ -323,6 +324,11 @@ detail::SourceDetailView *memoPage(MainWindow &window)
     return qobject_cast<detail::SourceDetailView *>(activePane(window)->routedContent()->screen());
 }
 
+chat::ConversationListView *conversationList(MainWindow &window)
+{
+    return qobject_cast<chat::ConversationListView *>(activePane(window)->routedContent()->screen());
+}
+
 QList<Action> actions()
 {
     const auto nothing = [](GuiThreadWaitsTest &, MainWindow &) {};
@@ -507,6 +513,21 @@ QList<Action> actions()
              ASSERT_TRUE(memo);
              EXPECT_EQ(memo->folder, QStringLiteral("받은 메모"));
          }},
+        // The list's read, asked while the queue is held, waits for it as the screen goes.
+        {"leave the conversation list while it reads",
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             window.routeOpener().openRoute(AppRoute::convos());
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                 chat::ConversationListView *list = conversationList(window);
+                 return list && list->model()->hasLoaded() && !list->model()->isReading();
+             }));
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             conversationList(window)->model()->load();
+             window.routeOpener().openRoute(AppRoute::wiki());
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) { return currentRoute(window) == AppRoute::wiki(); },
+         nothing},
         {"leave the library with a deletion pending",
          [](GuiThreadWaitsTest &, MainWindow &window) {
              window.routeOpener().openRoute(AppRoute::memories(LibraryItem::all()));

@@ -3,8 +3,10 @@
 #include "app/editwatcher.h"
 #include "app/memosaves.h"
 #include "platform/appcommands.h"
+#include "platform/quitsteps.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "support/navigationrecorder.h"
 #include "workspace/routefixtures.h"
 #include "platform/eventnames.h"
@@ -501,6 +503,11 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
         usage->stopWriting();
         return storage::AppDatabase::eraseAllLocalData(locations(), &state().database());
     };
+    // The quit's first step as the program has it: its last saves may wait on the GUI thread.
+    std::optional<storage::GuiThreadStorage::Allowance> quitting;
+    QObject quitContext;
+    platform::QuitSteps::add(platform::QuitSteps::Step::boundWaits, &quitContext,
+                             [&quitting] { quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves); });
     WindowManager::Setup made = managerSetup();
     made.settingsServices = &services;
     WindowManager windows(std::move(made));

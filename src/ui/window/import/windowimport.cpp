@@ -5,6 +5,7 @@
 #include "capture/notedrag.h"
 #include "platform/appcommands.h"
 #include "platform/log.h"
+#include "platform/quitsteps.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
@@ -14,7 +15,6 @@
 #include "ui/window/shell/mainwindow.h"
 #include "ui/window/shell/windowrelays.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
     platform::StoredChanges &changes = platform::StoredChanges::instance();
     connect(&changes, &platform::StoredChanges::sourcesProcessedTitled, this, &WindowImport::noteProcessed);
     connect(&changes, &platform::StoredChanges::wikisUpdatedTitled, this, &WindowImport::noteWikisUpdated);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &WindowImport::stopImports);
+    platform::QuitSteps::add(platform::QuitSteps::Step::stopImports, this, [this] { stopImports(); });
     platform::AppCommands &commands = platform::AppCommands::instance();
     connect(&commands, &platform::AppCommands::importRequested, this, [this] {
         if (isReceiving())
