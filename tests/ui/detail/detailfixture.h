@@ -160,7 +160,9 @@ public:
     std::optional<storage::Source> row(const QString &id)
     {
         auto read = quorlin::test::besideTheWindows([&] {
-            return m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+            // Through the repository: a test may put it over another database than m_db.
+            return m_repository->dbQueue().read(
+                [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
         });
         EXPECT_TRUE(read.ok());
         return read.ok() ? read.value() : std::nullopt;

@@ -44,11 +44,13 @@ protected:
         addMemo(leftId, SourceType::note, QStringLiteral("다른 메모"));
         // The fixture's own connection goes first, folding its log into the file, so the start
         // below finds the file alone, as after a quit.
+        std::optional<storage::GuiThreadStorage::Allowance> quitting(storage::GuiThreadStorage::Exception::quitSaves);
         m_saves.reset();
         platform::SerialStore::waitForDetached();
         m_repository.reset();
         m_db.reset();
         ASSERT_FALSE(QFileInfo::exists(logFile()));
+        quitting.reset();
 
         m_disk.emplace();
         m_disk->setNoFileLeft(true);
@@ -63,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        // The fixture's end is the program's quit, whose last saves may wait on the GUI thread.
+        const storage::GuiThreadStorage::Allowance quitting(storage::GuiThreadStorage::Exception::quitSaves);
         m_saves.reset();
         platform::SerialStore::waitForDetached();
         m_repository.reset();
