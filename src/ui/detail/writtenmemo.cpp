@@ -138,7 +138,7 @@ void WrittenMemo::setDraft(const QString &text)
         m_saveCall->cancel();
         m_saveCall.reset();
     }
-    if (m_draft != m_savedContent) {
+    if (m_draft != m_savedContent || m_draft != textStoredLast()) {
         m_saveCall = m_delayedCalls.callLater(autosaveDelay, &m_page, [this] {
             m_saveCall.reset();
             save();
@@ -160,7 +160,15 @@ bool WrittenMemo::takeDraft()
         m_saveCall->cancel();
         m_saveCall.reset();
     }
-    return m_isWritten && m_draft != m_savedContent && m_draft != m_storingContent;
+    return m_isWritten && m_draft != m_storingContent && (m_draft != m_savedContent || m_draft != textStoredLast());
+}
+
+QString WrittenMemo::textStoredLast() const
+{
+    // A text handed in and not stored yet (failing, say) is the one the row ends with: a draft
+    // typed back to the stored text must still be handed, or the store writes the older text
+    // over it.
+    return m_saves.pendingText(m_source.id).value_or(m_savedContent);
 }
 
 void WrittenMemo::save()

@@ -92,6 +92,8 @@ public:
 
 private:
     bool takeDraft();
+    // The text the memo's row holds once the store is done with what was handed to it.
+    QString textStoredLast() const;
     // The store's answers about this memo.
     void stored(const QString &text);
     void failed(const QString &text, const QString &reason);

@@ -489,6 +489,36 @@ TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("못 저장"));
 }
 
+// Typed back to the stored text while a failed save is kept: that older text must not be
+// written once saving works again, whether the user stays, leaves, or the store retries.
+TEST_F(SourceDetailModelTest, TypingBackToTheStoredTextWhileASaveFailsKeepsTheStoredText)
+{
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "page left" : "page stays");
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        auto model = makeModel(addMemo(id, SourceType::note, QStringLiteral("처음")));
+        model->appear();
+        deliverEvents();
+        failUpdates();
+        model->setNoteDraft(QStringLiteral("처음 그리고 지울 글"));
+        advance(600ms);
+        ASSERT_EQ(model->memoSaveStatus(), QStringLiteral("저장 못 함"));
+        model->setNoteDraft(QStringLiteral("처음"));
+        advance(600ms);
+        if (leave)
+            model->leave();
+        execute(QStringLiteral("DROP TRIGGER fail_updates"));
+        advance(app::MemoSaves::retryDelay);
+        deliverEvents();
+        EXPECT_EQ(row(id)->content, QStringLiteral("처음"));
+        EXPECT_FALSE(m_saves->pendingText(id).has_value());
+        if (!leave) {
+            EXPECT_EQ(model->noteDraft(), QStringLiteral("처음"));
+            EXPECT_FALSE(model->memoSaveStatus() == QStringLiteral("저장 못 함"));
+        }
+    }
+}
+
 // The page's "저장 못 함" tooltip names what the user can do: make room, or wait for the other
 // program; never SQLite's English. The text stays and is saved once the failure is gone.
 TEST_F(SourceDetailModelTest, AFailedAutosaveIsToldInKorean)
