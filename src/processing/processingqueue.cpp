@@ -418,8 +418,11 @@ void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &re
                         if (reread)
                             SourceRepository::setContent(db, source.id, *reread);
                     }),
-                    QStringLiteral("Saving source %1 before its note is remade").arg(source.id)))
-        process(std::move(source), true);
+                    QStringLiteral("Saving source %1 before its note is remade").arg(source.id))
+        && !process(std::move(source), true) && !m_isProcessing)
+        // Stopped by a write it could not make (its note kept): no pass is running whose end
+        // would arm the retry, so the remake arms it, or the pause would last until the next kick.
+        scheduleRetry();
 }
 
 QFuture<void> ProcessingQueue::backfillEmbeddings()
@@ -847,8 +850,16 @@ bool ProcessingQueue::process(Source source, bool force)
     if (!generator)
         return true;
 
-    // The user's own note is kept: only what search reads of it is rebuilt.
-    if (!force && source.markdownEdited && source.loadMarkdown(m_repository.locations())) {
+    const QString id = source.id;
+    if (force)
+        m_heldNotes.remove(id);
+    const auto held = m_heldNotes.constFind(id);
+    const bool isHeld = held != m_heldNotes.cend();
+
+    // The user's own note is kept: only what search reads of it is rebuilt. A note already paid
+    // for is stored all the same: a remake asked for it over the user's note, and the replaced
+    // text stays as a revision. Left held, it would be tried again forever.
+    if (!force && !isHeld && source.markdownEdited && source.loadMarkdown(m_repository.locations())) {
         markCompleted(source);
         m_indexer.index(source);
         return true;
@@ -857,11 +868,6 @@ bool ProcessingQueue::process(Source source, bool force)
     // A start that cannot be written (a full disk) sends nothing: the note could not be stored,
     // and the attempt would not be counted, so every pass would pay for it again. The queue
     // waits for the retry timer or the next kick, which tries the write again.
-    const QString id = source.id;
-    if (force)
-        m_heldNotes.remove(id);
-    const auto held = m_heldNotes.constFind(id);
-    const bool isHeld = held != m_heldNotes.cend();
     if (const auto marked = markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt);
         !marked) {
         setStorageBlocked(storageBlockOf(marked.error()));

@@ -147,8 +147,9 @@ public:
     // edited the note, from the text stored when the remake runs (not when it was asked). The
     // source's text is never written: the user's saves are its one writer. A remake asked while
     // the queue works on the source runs after that work, on the text stored by then; one asked
-    // before another remake of the source began is answered by that one. Unknown ids are
-    // ignored.
+    // before another remake of the source began is answered by that one. A note whose store was
+    // refused (another program's lock, a full disk) is kept and stored by the retry timer, as a
+    // pass's is, even over a note the user edited since. Unknown ids are ignored.
     QFuture<void> reprocess(const QString &sourceId);
 
     // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is

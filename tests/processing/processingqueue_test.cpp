@@ -962,6 +962,67 @@ TEST_F(ProcessingQueueTest, APauseForALockEndsSoonAfterTheLock)
     }
 }
 
+// A remake runs outside any pass, so when another program's lock kept its note from being stored
+// no pass end armed the retry: the pause, and the memo's "정리하는 중…", lasted until something
+// else kicked the queue. The kept note is stored soon after the lock ends, also over a note the
+// user had edited (the remake was asked over it; the replaced text stays as a revision, and the
+// refused tries leave no snapshot of their own).
+TEST_F(ProcessingQueueTest, ARemakeMetByALockIsStoredSoonAfterTheLock)
+{
+    using Block = ProcessingQueue::StorageBlock;
+    const struct {
+        const char *what;
+        bool handEdited;
+        bool fromScratch;
+    } cases[] = {{"a remake", false, false},
+                 {"a remake over the user's own note", true, false},
+                 {"a note rebuilt from scratch", false, true}};
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reopenDatabase(200ms);
+        const QString id = sourceId(++made);
+        addSource(id, QStringLiteral("고친 메모"));
+        auto generator = std::make_shared<ScriptedGenerator>();
+        generator->enqueue(plainNote(QStringLiteral("처음 정리")));
+        generator->enqueue(plainNote(QStringLiteral("다시 정리")));
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        settle();
+        ASSERT_EQ(row(id).processingStatus, ProcessingStatus::completed);
+        if (c.handEdited)
+            execute(QStringLiteral("UPDATE source SET markdown_edited = 1 WHERE id = '%1'").arg(id));
+
+        std::unique_ptr<quorlin::test::HeldLock> lock;
+        // The other program starts writing while the new note is being generated.
+        generator->during = [&](const Source &, const MarkdownGenerator::ProgressHandler &) {
+            lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                            quorlin::test::HeldLock::Kind::write);
+        };
+        (c.fromScratch ? queue().regenerate(id) : queue().reprocess(id)).waitForFinished();
+        settle();
+        ASSERT_TRUE(lock && lock->isHeld());
+        ASSERT_EQ(queue().state().heldNotes, QStringList{id});
+        EXPECT_EQ(storageBlocks(), QList<std::optional<Block>>{Block::locked});
+        EXPECT_TRUE(queue().state().isRetryArmed) << "nothing else would end the pause";
+
+        lock->release();
+        m_calls.advance(ProcessingQueue::lockRetryDelay);
+        settle();
+        EXPECT_EQ(generator->calls(), (QStringList{id, id})) << "the kept answer is never asked for again";
+        EXPECT_EQ(queue().state().heldNotes, QStringList());
+        EXPECT_EQ(storageBlocks(), (QList<std::optional<Block>>{Block::locked, std::nullopt}));
+        EXPECT_FALSE(queue().state().isRetryArmed);
+        const Source stored = row(id);
+        EXPECT_EQ(stored.processingStatus, ProcessingStatus::completed);
+        EXPECT_FALSE(stored.markdownEdited);
+        EXPECT_EQ(stored.loadMarkdown(locations()), plainNote(QStringLiteral("다시 정리")).markdown);
+        EXPECT_EQ(revisionCount(id), 1);
+        const QDir snapshots(QDir(locations().noteRevisionsDirectory()).filePath(id));
+        EXPECT_EQ(snapshots.entryList({QStringLiteral("*.md")}, QDir::Files).size(), 1);
+        lock.reset();
+    }
+}
+
 TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 120}, {1, 240}, {2, 480}, {3, 960}, {4, 1800}, {9, 1800}};
