@@ -15,10 +15,10 @@
 #include "storage/sqlconnection.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace quorlin::processing::test {
@@ -1100,23 +1102,24 @@ TEST_F(ProcessingQueueTest, AStopEndsThePictureBeingRead)
         s.content.reset();
         s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
     });
-    QSemaphore reading;
-    std::atomic_bool stopSeen = false;
-    m_readImage = [&](const Source &, const services::CancellationToken &stop) -> std::optional<QString> {
-        reading.release();
+    // Shared with the queue's thread, which may outlive the test's body when an assertion fails.
+    const auto reading = std::make_shared<QSemaphore>();
+    const auto stopSeen = std::make_shared<std::atomic_bool>(false);
+    m_readImage = [reading, stopSeen](const Source &, const services::CancellationToken &stop) -> std::optional<QString> {
+        reading->release();
         // A page as long as the test's patience: only the queue's stop ends it sooner.
         const QDeadlineTimer patience(60s);
         while (!stop.isCancelled() && !patience.hasExpired())
             QThread::msleep(5);
-        stopSeen = stop.isCancelled();
+        *stopSeen = stop.isCancelled();
         return std::nullopt;
     };
     queue().setMarkdownGenerator(realGenerator());
-    ASSERT_TRUE(reading.tryAcquire(1, 60000));
+    ASSERT_TRUE(reading->tryAcquire(1, 60000));
 
     queue().stop();
 
-    EXPECT_TRUE(stopSeen);
+    EXPECT_TRUE(*stopSeen);
     const Source stopped = row(a);
     EXPECT_EQ(stopped.processingStatus, ProcessingStatus::pending);
     EXPECT_EQ(stopped.processingAttempts, 0);
