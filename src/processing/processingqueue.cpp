@@ -112,7 +112,9 @@ ProcessingQueue::ProcessingQueue(SourceRepository repository,
 {
     if (!m_imageText) {
         const QString dataRoot = m_repository.locations().dataRoot();
-        m_imageText = [dataRoot](const Source &source) { return imageText(source, dataRoot); };
+        m_imageText = [dataRoot](const Source &source, const services::CancellationToken &stop) {
+            return imageText(source, dataRoot, stop);
+        };
     }
     m_stopAnchor->queue = this;
     m_thread.setObjectName(QStringLiteral("ProcessingQueue"));
@@ -759,8 +761,10 @@ Result<void, storage::DatabaseError> ProcessingQueue::markProcessing(Source &sou
     source.processingStatus = ProcessingStatus::processing;
     source.markdownStatus = MarkdownStatus::processing;
     source.processingAttempts = counted ? *counted : source.processingAttempts + 1;
+    // A stop during the reading ends it without text: the note's request that follows sees the
+    // stop too, and the source waits, unread, for the next start.
     if (!source.ocrText) {
-        if (std::optional<QString> text = m_imageText(source))
+        if (std::optional<QString> text = m_imageText(source, m_stopToken))
             source.ocrText = text;
     }
     return write(source, "markProcessing");

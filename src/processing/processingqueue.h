@@ -86,6 +86,10 @@ public:
     static StorageBlock storageBlockOf(const storage::DatabaseError &error);
     static StorageBlock storageBlockOf(const storage::StorageError &error);
 
+    // Reads the text of a source's image. stop is the queue's: set when the queue stops, which
+    // waits for the reading to end.
+    using ImageText = std::function<std::optional<QString>(const storage::Source &, const services::CancellationToken &stop)>;
+
     struct Options {
         // The clock of the back-off timer; null for the Qt timers.
         platform::DelayedCalls *delayedCalls = nullptr;
@@ -94,7 +98,7 @@ public:
         // Told after the queue replaced a source's vectors (the vector search's cache).
         SourceIndexer::VectorsReplaced vectorsReplaced;
         // The recognised text of a source's image; empty for imageText() over the data root.
-        std::function<std::optional<QString>(const storage::Source &)> imageText;
+        ImageText imageText;
         // Counts "process_failed"; empty counts nothing.
         services::UsageRecorder recordUsage;
         // Told on the queue's thread when the queue stops because it could not write a source's
@@ -259,7 +263,7 @@ private:
     SourceIndexer m_indexer;
     platform::DelayedCalls *m_delayedCalls;
     std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
-    std::function<std::optional<QString>(const storage::Source &)> m_imageText;
+    ImageText m_imageText;
     services::UsageRecorder m_recordUsage;
     std::function<void(std::optional<StorageBlock>)> m_reportStorageBlocked;
     services::CancellationToken m_stopToken;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace quorlin::processing {
@@ -33,6 +34,12 @@ QImage loadUpright(const QString &path)
     painter.drawImage(0, 0, image);
     painter.end();
     return flat;
+}
+
+// Tesseract asks this between two words of a page; true ends the reading there.
+bool stopAsked(void *stop, int /*words*/)
+{
+    return static_cast<const services::CancellationToken *>(stop)->isCancelled();
 }
 
 QString takeText(char *text)
@@ -69,12 +76,15 @@ bool TextRecognizer::ensureEngine()
     return true;
 }
 
-std::optional<QString> TextRecognizer::recognize(const QString &path)
+std::optional<QString> TextRecognizer::recognize(const QString &path, const services::CancellationToken &stop)
 {
+    if (stop.isCancelled())
+        return std::nullopt;
     const QImage image = loadUpright(path);
     if (image.isNull())
         return std::nullopt;
-    if (!ensureEngine())
+    // The engine's first load takes up to a second; a stop asked meanwhile ends here.
+    if (!ensureEngine() || stop.isCancelled())
         return std::nullopt;
 
     m_api->SetImage(image.constBits(), image.width(), image.height(), 3,
@@ -82,7 +92,17 @@ std::optional<QString> TextRecognizer::recognize(const QString &path)
     // Screen captures carry no resolution. The engine's own fallback of 70 dpi is kept (set here
     // so it does not warn): higher values made page layout drop short Hangul lines.
     m_api->SetSourceResolution(70);
-    if (m_api->Recognize(nullptr) != 0) {
+    // Whoever waits for the reader (a quit waits for the processing queue) must not wait for a
+    // whole page: the engine asks between words whether to go on.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &stopAsked;
+    monitor.cancel_this = const_cast<services::CancellationToken *>(&stop);
+    const int recognized = m_api->Recognize(&monitor);
+    if (stop.isCancelled()) {
+        m_api->Clear();
+        return std::nullopt;
+    }
+    if (recognized != 0) {
         logWarning(QStringLiteral("OCR failed: recognition of %1 did not complete")
                        .arg(loggable(QFileInfo(path).fileName())));
         m_api->Clear();
@@ -110,13 +130,14 @@ std::optional<QString> TextRecognizer::recognize(const QString &path)
     return result;
 }
 
-std::optional<QString> recognizeText(const QString &path)
+std::optional<QString> recognizeText(const QString &path, const services::CancellationToken &stop)
 {
     TextRecognizer recognizer;
-    return recognizer.recognize(path);
+    return recognizer.recognize(path, stop);
 }
 
-std::optional<QString> imageText(const storage::Source &source, const QString &dataRoot)
+std::optional<QString> imageText(const storage::Source &source, const QString &dataRoot,
+                                 const services::CancellationToken &stop)
 {
     std::optional<QString> path;
     if (source.type == storage::SourceType::screenshot)
@@ -128,7 +149,7 @@ std::optional<QString> imageText(const storage::Source &source, const QString &d
     const QString fullPath = QDir(dataRoot).filePath(*path);
     if (!storage::isImageFile(fullPath))
         return std::nullopt;
-    return recognizeText(fullPath);
+    return recognizeText(fullPath, stop);
 }
 
 } // namespace quorlin::processing

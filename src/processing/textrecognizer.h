@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/cancellationtoken.h"
 #include "storage/source.h"
 
 #include <QString>
@@ -18,7 +19,8 @@ namespace quorlin::processing {
 // orientation applied and flattened onto white, so transparent screenshots read as shown.
 //
 // Recognition takes seconds on a large image: call it from a worker thread (the processing
-// queue's), never from the GUI thread.
+// queue's), never from the GUI thread. A stop asked meanwhile ends it between two words, or
+// before the image is read when it comes while the engine loads (which cannot be cut short).
 //
 // Threads: confined to the thread that uses it; one engine is loaded on first use and kept for
 // the object's lifetime. Separate objects may run on separate threads at once.
@@ -30,8 +32,9 @@ public:
     TextRecognizer &operator=(const TextRecognizer &) = delete;
 
     // The recognised lines joined with "\n" and trimmed at both ends; none when the file cannot
-    // be loaded as an image, the engine fails (logged as "OCR failed: ...") or no text is found.
-    std::optional<QString> recognize(const QString &path);
+    // be loaded as an image, the engine fails (logged as "OCR failed: ..."), no text is found,
+    // or stop was set before the reading ended (nothing logged: the caller asked for it).
+    std::optional<QString> recognize(const QString &path, const services::CancellationToken &stop = {});
 
 private:
     bool ensureEngine();
@@ -41,11 +44,13 @@ private:
 };
 
 // recognize() of a recogniser made for this one call. Any thread but the GUI thread.
-std::optional<QString> recognizeText(const QString &path);
+std::optional<QString> recognizeText(const QString &path, const services::CancellationToken &stop = {});
 
 // The recognised text of a source's image: a screenshot's screenshotPath or an imported file's
 // filePath, resolved against dataRoot; none for other types, a missing path, or a file that is
-// not an image (a PDF, an Office document). Any thread but the GUI thread.
-std::optional<QString> imageText(const storage::Source &source, const QString &dataRoot);
+// not an image (a PDF, an Office document), or when stop ended the reading (see recognize()).
+// Any thread but the GUI thread.
+std::optional<QString> imageText(const storage::Source &source, const QString &dataRoot,
+                                 const services::CancellationToken &stop = {});
 
 } // namespace quorlin::processing

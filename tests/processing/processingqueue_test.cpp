@@ -15,15 +15,19 @@
 #include "storage/sqlconnection.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace quorlin::processing::test {
@@ -1145,6 +1149,43 @@ TEST_F(ProcessingQueueTest, ClosingTheDatabaseStopsTheQueueMidRequest)
     m_database = std::move(reopened).value();
     EXPECT_EQ(row(a).processingStatus, ProcessingStatus::pending);
     EXPECT_EQ(row(a).processingAttempts, 0);
+}
+
+// A stop while a source's picture is being read ends the reading: the quit, which waits for the
+// queue, does not wait for a whole page of recognition (seconds on a large screenshot, more on a
+// busy machine). The memo waits for the next start as it was, unread, its attempt given back,
+// and nothing was sent. Before, the reading was handed no stop, and a quit with the screenshot
+// popup open (whose picture the quit stores) took seconds.
+TEST_F(ProcessingQueueTest, AStopEndsThePictureBeingRead)
+{
+    addSource(a, QString(), 0, [](Source &s) {
+        s.type = storage::SourceType::screenshot;
+        s.content.reset();
+        s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
+    });
+    // Shared with the queue's thread, which may outlive the test's body when an assertion fails.
+    const auto reading = std::make_shared<QSemaphore>();
+    const auto stopSeen = std::make_shared<std::atomic_bool>(false);
+    m_readImage = [reading, stopSeen](const Source &, const services::CancellationToken &stop) -> std::optional<QString> {
+        reading->release();
+        // A page as long as the test's patience: only the queue's stop ends it sooner.
+        const QDeadlineTimer patience(60s);
+        while (!stop.isCancelled() && !patience.hasExpired())
+            QThread::msleep(5);
+        *stopSeen = stop.isCancelled();
+        return std::nullopt;
+    };
+    queue().setMarkdownGenerator(realGenerator());
+    ASSERT_TRUE(reading->tryAcquire(1, 60000));
+
+    queue().stop();
+
+    EXPECT_TRUE(*stopSeen);
+    const Source stopped = row(a);
+    EXPECT_EQ(stopped.processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(stopped.processingAttempts, 0);
+    EXPECT_EQ(stopped.ocrText, std::nullopt);
+    EXPECT_TRUE(m_server.chatRequests().isEmpty());
 }
 
 TEST_F(ProcessingQueueTest, QueueDestroyedBeforeTheDatabaseLeavesAHarmlessHook)

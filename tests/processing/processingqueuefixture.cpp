@@ -122,8 +122,11 @@ ProcessingQueue &ProcessingQueueTest::queue()
             m_monitor = monitor.get();
             return monitor;
         };
-        options.imageText = [this](const storage::Source &source) -> std::optional<QString> {
+        options.imageText = [this](const storage::Source &source,
+                                   const services::CancellationToken &stop) -> std::optional<QString> {
             m_recognised.append(source.id);
+            if (m_readImage)
+                return m_readImage(source, stop);
             if (source.type != storage::SourceType::screenshot)
                 return std::nullopt;
             return QStringLiteral("화면에서 읽은 글자");

@@ -114,6 +114,8 @@ protected:
     bool m_startOnline = true;
     QStringList m_replacedVectors;
     QStringList m_recognised; // ids the image text was asked for
+    // Reads the image text in place of the fixed answer when set (on the queue's thread).
+    ProcessingQueue::ImageText m_readImage;
     // Where the queue counts usage; set before the queue runs (read on its thread).
     services::UsageRecorder m_recordUsage;
     // What the queue said of its own writes (Options::storageBlocked), in order: whether it

@@ -2,6 +2,7 @@
 
 #include "storage/filetypes.h"
 #include "storage/imagedataurl.h"
+#include "support/logcapture.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>
@@ -11,10 +12,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTransform>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace quorlin::processing {
 namespace {
@@ -49,6 +53,18 @@ QImage renderText(QImage::Format format = QImage::Format_RGB32, const QColor &ba
     }
     painter.end();
     return image;
+}
+
+// The small screen's lines again and again down a tall page: a reading of seconds.
+QImage renderPage()
+{
+    const QImage lines = renderText();
+    QImage page(lines.width(), lines.height() * 24, QImage::Format_RGB32);
+    QPainter painter(&page);
+    for (int i = 0; i < 24; ++i)
+        painter.drawImage(0, i * lines.height(), lines);
+    painter.end();
+    return page;
 }
 
 QString withoutSpaces(QString text)
@@ -143,6 +159,39 @@ TEST_F(TextRecognizerTest, NothingToReadGivesNone)
     // HEIC counts as an image file but is never sent to the model.
     EXPECT_TRUE(storage::isImageFile(path(QStringLiteral("photo.heic"))));
     EXPECT_EQ(storage::imageDataURL(path(QStringLiteral("photo.heic"))), std::nullopt);
+}
+
+// A stop ends a reading without its text and without logging a failure: one asked before the
+// reading, and one asked from another thread while the reading is under way (or about to start)
+// with the engine loaded. Before, a reading always went on to the page's end, and the processing
+// queue's stop, which a quit waits for, waited for it: seconds after a screenshot was stored.
+TEST_F(TextRecognizerTest, AStopEndsTheReadingWithoutItsText)
+{
+    const QString page = save(renderPage(), QStringLiteral("page.png"));
+    const QString shot = save(renderText(), QStringLiteral("shot.png"));
+    quorlin::test::LogCapture log;
+
+    services::CancellationToken stopped;
+    stopped.cancel();
+    const std::optional<QString> early = recognizeText(page, stopped);
+    EXPECT_FALSE(early.has_value()) << early->toStdString();
+
+    services::CancellationToken stop;
+    QSemaphore engineLoaded;
+    std::optional<QString> first;
+    std::optional<QString> read = QStringLiteral("(not read)");
+    std::thread reader([&] {
+        TextRecognizer recognizer;
+        first = recognizer.recognize(shot);
+        engineLoaded.release();
+        read = recognizer.recognize(page, stop);
+    });
+    engineLoaded.acquire();
+    stop.cancel();
+    reader.join();
+    expectKoreanAndEnglish(first);
+    EXPECT_FALSE(read.has_value()) << read->toStdString();
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] OCR failed")), 0) << log.lines().join(u'\n').toStdString();
 }
 
 TEST_F(TextRecognizerTest, ImageFilesByExtension)
