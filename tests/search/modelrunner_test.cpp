@@ -615,6 +615,8 @@ TEST_F(ModelRunnerTest, APreparedCopyIsReadOnlyForItsPackageAndWhole)
         std::function<void()> spoil;
         QString reason; // in the error's message
         bool readAlone; // load() without the package still reads it
+        // Only a processor with bfloat16 kernels records a packed layout in the copy.
+        bool packedLayersOnly = false;
     };
     const Case cases[] = {
         {"a package changed in place", [&] {
@@ -648,7 +650,7 @@ TEST_F(ModelRunnerTest, APreparedCopyIsReadOnlyForItsPackageAndWhole)
                  const qsizetype at = match.capturedStart() + 40;
                  bytes[at] = bytes[at] == '7' ? '6' : '7';
              });
-         }, QStringLiteral("made for another processor"), false},
+         }, QStringLiteral("made for another processor"), false, true},
         {"an older compiled file", [&] {
              ASSERT_TRUE(QFile::remove(copy));
              ASSERT_TRUE(ModelRunner::compile(package, copy, ModelPrecision::bfloat16).ok());
@@ -660,6 +662,9 @@ TEST_F(ModelRunnerTest, APreparedCopyIsReadOnlyForItsPackageAndWhole)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.packedLayersOnly && !processorHasBfloat16()) {
+            continue;
+        }
         writeLinearModel(package);
         ASSERT_TRUE(ModelRunner::prepare(package, ModelPrecision::bfloat16, copy).ok());
         ModelRunner::waitForPreparedCopies();
