@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -389,6 +390,42 @@ TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
     ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
     ASSERT_TRUE(waitForEnd(*next, nextOutput)) << nextOutput.toStdString();
     EXPECT_EQ(next->exitCode(), 0) << nextOutput.toStdString();
+}
+
+// A start made while the earlier program is still ending (past its relay's close, the
+// single-instance lock still held) waits for it, shows its Korean notice once that takes a
+// while, opens nothing meanwhile, and starts in full once the earlier one has ended. Before, it
+// gave up after ten seconds with only a log line, and the user saw nothing at all.
+TEST_F(ProgramProcessTest, AStartDuringAnEarlierQuitWaitsTellsAndThenOpens)
+{
+    // The earlier program at the end of its quit, held there by the test: its lock is held and
+    // nobody listens on its socket.
+    auto ending = std::make_unique<QLockFile>(path(QStringLiteral("runtime/quorlin-links.lock")));
+    ending->setStaleLockTime(0);
+    ASSERT_TRUE(ending->tryLock(0));
+    const QString dataRoot = path(QStringLiteral("later"));
+    const std::unique_ptr<QProcess> later = start(dataRoot, {}, display());
+    QByteArray output;
+    ASSERT_TRUE(waitForOutput(*later, output, "Quorlin is still ending: waiting for it before starting"))
+        << output.toStdString();
+    // Its only window is the notice: nothing else is opened before the earlier program has ended.
+    const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(later->processId()), QStringLiteral("--name"), QStringLiteral("^Quorlin$")};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += later->readAll();
+            return !windowSizes(display(), search).isEmpty() || later->state() == QProcess::NotRunning;
+        },
+        patienceMsecs))
+        << output.toStdString();
+    EXPECT_EQ(windowSizes(display(), search).size(), 1) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot)) << output.toStdString();
+    ASSERT_EQ(later->state(), QProcess::Running) << output.toStdString();
+
+    ending.reset();
+    ASSERT_TRUE(waitForOutput(*later, output, bootstrapped)) << output.toStdString();
+    EXPECT_TRUE(output.contains("The earlier Quorlin has ended: starting")) << output.toStdString();
+    EXPECT_TRUE(endsCleanly(*later, output)) << output.toStdString();
 }
 
 // The fatal starts end with status 1 where no alert can be seen, instead of waiting for a
