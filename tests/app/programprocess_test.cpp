@@ -394,7 +394,8 @@ TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
 
 // A start made while the earlier program is still ending (past its relay's close, the
 // single-instance lock still held) waits for it, shows its Korean notice once that takes a
-// while, opens nothing meanwhile, and starts in full once the earlier one has ended. Before, it
+// while (put away by its button, the wait goes on), opens nothing meanwhile, and starts in full
+// once the earlier one has ended. Before, it
 // gave up after ten seconds with only a log line, and the user saw nothing at all.
 TEST_F(ProgramProcessTest, AStartDuringAnEarlierQuitWaitsTellsAndThenOpens)
 {
@@ -418,9 +419,22 @@ TEST_F(ProgramProcessTest, AStartDuringAnEarlierQuitWaitsTellsAndThenOpens)
         },
         patienceMsecs))
         << output.toStdString();
-    EXPECT_EQ(windowSizes(display(), search).size(), 1) << output.toStdString();
+    const QList<WindowSize> notice = windowSizes(display(), search);
+    ASSERT_EQ(notice.size(), 1) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataRoot)) << output.toStdString();
+    // Its button only puts the notice away: the start goes on waiting.
+    ASSERT_TRUE(xdotool(display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                    QString::fromLatin1(notice.first().id)}));
+    ASSERT_TRUE(xdotool(display(), {QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += later->readAll();
+            return windowSizes(display(), search).isEmpty() || later->state() == QProcess::NotRunning;
+        },
+        patienceMsecs))
+        << output.toStdString();
     ASSERT_EQ(later->state(), QProcess::Running) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot)) << output.toStdString();
 
     ending.reset();
     ASSERT_TRUE(waitForOutput(*later, output, bootstrapped)) << output.toStdString();
