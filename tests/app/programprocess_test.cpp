@@ -7,6 +7,7 @@
 #include "../search/testmodels.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -440,6 +441,32 @@ TEST_F(ProgramProcessTest, AStartDuringAnEarlierQuitWaitsTellsAndThenOpens)
     ASSERT_TRUE(waitForOutput(*later, output, bootstrapped)) << output.toStdString();
     EXPECT_TRUE(output.contains("The earlier Quorlin has ended: starting")) << output.toStdString();
     EXPECT_TRUE(endsCleanly(*later, output)) << output.toStdString();
+}
+
+// What a quit left of a drop it stopped (an earlier process's drop folder in the staging
+// folder, with its copy of a large file) is gone once the next start's housekeeping has run; a
+// fresh pasted file there stays for the day it is kept.
+TEST_F(ProgramProcessTest, TheNextStartRemovesTheCopiesOfADropAQuitStopped)
+{
+    const QString dataRoot = path(QStringLiteral("dropped"));
+    const QDir staging(QDir(dataRoot).filePath(QStringLiteral("support/dropped")));
+    // The test's own process id stands for the earlier program's.
+    const QString leftover = staging.filePath(QStringLiteral(".drop-%1-1a2b3c4d").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/inbox")));
+    QFile copy(leftover + QStringLiteral("/inbox/big.pdf"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(copy.resize(64 << 20));
+    copy.close();
+    QFile pasted(staging.filePath(QStringLiteral("캡처 2026-01-01 10.00.00.png")));
+    ASSERT_TRUE(pasted.open(QIODevice::WriteOnly));
+    ASSERT_EQ(pasted.write("png"), 3);
+    pasted.close();
+
+    const std::unique_ptr<QProcess> program = start(dataRoot);
+    QByteArray output;
+    ASSERT_TRUE(endsOnSignal(*program, output, SIGTERM)) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pasted.fileName())) << output.toStdString();
 }
 
 // The fatal starts end with status 1 where no alert can be seen, instead of waiting for a
