@@ -221,8 +221,8 @@ void WindowImport::stopImports()
     m_stopImports.cancel();
     // Not imported yet: the files as dropped are what the next start names, not their copies.
     for (const std::shared_ptr<DropStaging> &staging : std::as_const(m_staging)) {
-        staging->stopAtQuit();
         capture::FileImporter::rememberNotImportedAtQuit(staging->dropped);
+        staging->stopAtQuit();
     }
     m_staging.clear();
     // Still being walked: the chosen files and folders themselves are what the next start names.
