@@ -73,8 +73,8 @@ LinkRelay::Listening LinkRelay::listen()
                            .arg(int(lock->error())));
             return Listening::failed;
         }
-        // Kept even when the socket cannot be made below: a later start then waits and gives
-        // up instead of running a second instance over the same data.
+        // Kept even when the socket cannot be made below: a later start then waits for this
+        // one to end (telling the user) instead of running a second instance over the same data.
         m_lock = std::move(lock);
     }
     // The lock is ours: any socket file left is from an instance that ended without cleaning up.
