@@ -144,9 +144,18 @@ int runProgram(int argc, char *argv[])
     // own) hands its request over and ends here, before it opens the database or recovers
     // anything that the running instance is working on.
     app::LinkRelay relay;
-    if (const std::optional<int> status =
-            app::LinkRelay::becomeInstanceOrHandOver(relay, QApplication::arguments()))
-        return *status;
+    {
+        // An earlier instance still ending holds the lock: this start opens its window once it
+        // has ended, and says so when that takes a while.
+        app::EndingInstanceNotice endingNotice;
+        app::LinkRelay::EndingWait endingWait;
+        endingWait.showNotice = [&endingNotice] { endingNotice.show(); };
+        endingWait.hideNotice = [&endingNotice] { endingNotice.hide(); };
+        endingWait.isEnding = [&terminationReceived] { return terminationReceived; };
+        if (const std::optional<int> status =
+                app::LinkRelay::becomeInstanceOrHandOver(relay, QApplication::arguments(), endingWait))
+            return *status;
+    }
     // Built once and handed to everything that touches a file; bad locations end the program
     // before anything is created.
     const auto locations = storage::DataLocations::fromEnvironment();

@@ -2,12 +2,15 @@
 
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace quorlin::app {
 
@@ -70,8 +73,8 @@ LinkRelay::Listening LinkRelay::listen()
                            .arg(int(lock->error())));
             return Listening::failed;
         }
-        // Kept even when the socket cannot be made below: a later start then waits and gives
-        // up instead of running a second instance over the same data.
+        // Kept even when the socket cannot be made below: a later start then waits for this
+        // one to end (telling the user) instead of running a second instance over the same data.
         m_lock = std::move(lock);
     }
     // The lock is ours: any socket file left is from an instance that ended without cleaning up.
@@ -175,18 +178,35 @@ LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &request,
     return answer == refusedAnswer ? Delivery::refused : Delivery::unanswered;
 }
 
+std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay, const QStringList &arguments)
+{
+    return becomeInstanceOrHandOver(relay, arguments, EndingWait());
+}
+
 std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay,
-                                                      const QStringList &arguments, int waitMsecs)
+                                                      const QStringList &arguments, const EndingWait &wait)
 {
     const QString request = linkArgument(arguments).value_or(QString(activateRequest));
-    const QDeadlineTimer deadline(waitMsecs);
+    const QDeadlineTimer noticeDeadline(wait.noticeAfter);
+    bool noticeShown = false;
+    const auto endWait = [&](std::optional<int> status) {
+        if (noticeShown && wait.hideNotice)
+            wait.hideNotice();
+        return status;
+    };
+    // The events go on while the start waits on the GUI thread: the notice paints and answers,
+    // and a signal that ends this start is read.
+    const bool onGuiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     while (true) {
         switch (relay.listen()) {
         case Listening::listening:
-            return std::nullopt;
+            if (noticeShown)
+                logInfo(QStringLiteral("The earlier Quorlin has ended: starting"));
+            return endWait(std::nullopt);
         case Listening::failed:
             logWarning(QStringLiteral("Cannot take the links of later starts"));
-            return std::nullopt;
+            return endWait(std::nullopt);
         case Listening::otherInstance:
             break;
         }
@@ -194,21 +214,33 @@ std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay,
         case Delivery::accepted:
             logInfo(request == activateRequest ? QStringLiteral("Quorlin is already running: asked it to show itself")
                                            : QStringLiteral("Quorlin is already running: handed the link over"));
-            return 0;
+            return endWait(0);
         case Delivery::refused:
             logWarning(QStringLiteral("Quorlin is already running and refused the request"));
-            return 1;
+            return endWait(1);
         case Delivery::unanswered:
             logWarning(QStringLiteral("Quorlin is already running but did not take the request"));
-            return 1;
+            return endWait(1);
         case Delivery::noInstance:
             break;
         }
-        if (deadline.hasExpired()) {
-            logWarning(QStringLiteral("Quorlin is already running but does not answer"));
-            return 1;
+        if (wait.isEnding && wait.isEnding()) {
+            logWarning(QStringLiteral("Quorlin is already running but does not answer: this start ends"));
+            return endWait(1);
         }
-        QThread::msleep(handOverPauseMsecs);
+        if (!noticeShown && noticeDeadline.hasExpired()) {
+            noticeShown = true;
+            logInfo(QStringLiteral("Quorlin is still ending: waiting for it before starting"));
+            if (wait.showNotice)
+                wait.showNotice();
+        }
+        if (onGuiThread) {
+            QEventLoop pause;
+            QTimer::singleShot(handOverPauseMsecs, &pause, &QEventLoop::quit);
+            pause.exec();
+        } else {
+            QThread::msleep(handOverPauseMsecs);
+        }
     }
 }
 

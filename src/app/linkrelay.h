@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,16 +83,34 @@ public:
     static Delivery sendToRunningInstance(const QString &request,
                                           const QString &serverName = defaultServerName());
 
+    // What a start does while the instance it found holds the lock without listening (starting,
+    // or still ending after its quit).
+    struct EndingWait {
+        // How long the start waits before it tells the user.
+        std::chrono::milliseconds noticeAfter{2000};
+        // Tells the user that the start waits (once, after noticeAfter); none: nobody is told.
+        std::function<void()> showNotice;
+        // Takes the notice away once the wait is over, whichever way it ended.
+        std::function<void()> hideNotice;
+        // Whether this start was told to end meanwhile (a signal): it gives up.
+        std::function<bool()> isEnding;
+    };
+
     // A start's choice between the two roles, made before it opens anything: becomes the running
     // instance through relay (none: carry on; also when the lock or the socket cannot be made, so
     // that a system without a usable runtime folder still starts, as before), or hands its
     // request (the first "quorlin:" argument, else activateRequest) to the instance that holds the
     // lock and answers the exit status of this start: 0 when the instance took the request,
     // 1 when it refused or did not answer. An instance that holds the lock but does not listen
-    // is starting or ending: the start waits up to waitMsecs for it to answer or let go.
+    // is starting or ending: the start waits for it to answer or let go, however long that takes
+    // (a start that gave up would leave the user with nothing), and tells the user as wait says.
+    // On the GUI thread the wait keeps the events going, so the notice shows and a signal is read.
     static std::optional<int> becomeInstanceOrHandOver(LinkRelay &relay,
                                                        const QStringList &arguments,
-                                                       int waitMsecs = 10000);
+                                                       const EndingWait &wait);
+    // The same, telling nobody.
+    static std::optional<int> becomeInstanceOrHandOver(LinkRelay &relay,
+                                                       const QStringList &arguments);
 
 Q_SIGNALS:
     // A link of the "quorlin" scheme that another start of the program handed over.

@@ -153,6 +153,31 @@ StartupNotice noRoomNotice()
 
 } // namespace
 
+const QString EndingInstanceNotice::message = QStringLiteral("Quorlin이 아직 종료하는 중이에요…");
+const QString EndingInstanceNotice::informative = QStringLiteral("종료가 끝나면 바로 창을 열어요.");
+
+EndingInstanceNotice::EndingInstanceNotice() = default;
+EndingInstanceNotice::~EndingInstanceNotice() = default;
+
+void EndingInstanceNotice::show()
+{
+    if (!canShowAlerts())
+        return;
+    if (!m_box) {
+        m_box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Quorlin"), message);
+        m_box->setInformativeText(informative);
+        m_box->addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
+        // The start goes on waiting behind it: nothing here blocks.
+        m_box->setWindowModality(Qt::NonModal);
+    }
+    m_box->show();
+}
+
+void EndingInstanceNotice::hide()
+{
+    m_box.reset();
+}
+
 bool showStartupFailure(const StartupFailure &failure)
 {
     return askBeforeTheWindow(QMessageBox::Critical, failure.message, failure.informative, failure.retryButton,

@@ -13,9 +13,28 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
+
 namespace quorlin::app {
 
 class AppState;
+
+// What a start tells the user while it waits for the earlier Quorlin to end: a small window that
+// stays until the wait is over and opens nothing else; its button only puts it away. Nothing
+// shows where no screen can show it. GUI thread.
+class EndingInstanceNotice {
+public:
+    static const QString message;     // "Quorlin이 아직 종료하는 중이에요…"
+    static const QString informative; // that the window opens once it has ended
+
+    EndingInstanceNotice();
+    ~EndingInstanceNotice();
+    void show();
+    void hide();
+
+private:
+    std::unique_ptr<QMessageBox> m_box;
+};
 
 // Why start-up could not make the application state: the critical alert to show and the
 // status to end the process with. Only a database that cannot be opened gives one.

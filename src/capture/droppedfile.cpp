@@ -5,6 +5,7 @@
 #include "storage/datalocations.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -112,28 +113,31 @@ Claim writeNew(const QString &path, const QByteArray &data)
 }
 
 // Copies the bytes of source into a new file at target; the new file carries the current time.
-bool copyContents(const QString &source, QFile &target)
+// A requested stop ends it between chunks, so a quit never waits for a large file.
+bool copyContents(const QString &source, QFile &target, const std::stop_token &stop)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 chunk = 1 << 20;
     while (!input.atEnd()) {
+        if (stop.stop_requested())
+            return false;
         const QByteArray bytes = input.read(chunk);
         if (bytes.isEmpty() && input.error() != QFileDevice::NoError)
             return false;
         if (target.write(bytes) != bytes.size())
             return false;
     }
-    return target.flush();
+    return !stop.stop_requested() && target.flush();
 }
 
-Claim copyFileNew(const QString &source, const QString &path)
+Claim copyFileNew(const QString &source, const QString &path, const std::stop_token &stop)
 {
     QFile target(path);
     if (const Claim claim = openNew(target); claim != Claim::made)
         return claim;
-    if (!copyContents(source, target)) {
+    if (!copyContents(source, target, stop)) {
         target.remove();
         return Claim::failed;
     }
@@ -142,31 +146,33 @@ Claim copyFileNew(const QString &source, const QString &path)
 
 // Copies the contents of folder source into the new, empty folder target. Symbolic links are
 // left out: following them could pull in anything on the disk.
-bool copyFolderContents(const QString &source, const QString &target)
+bool copyFolderContents(const QString &source, const QString &target, const std::stop_token &stop)
 {
     QDirIterator entries(source, QDir::AllEntries | QDir::Hidden | QDir::System
                                      | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
+        if (stop.stop_requested())
+            return false;
         const QFileInfo entry = entries.fileInfo();
         if (entry.isSymLink())
             continue;
         const QString destination = QDir(target).filePath(entry.fileName());
         if (entry.isDir()) {
-            if (!QDir().mkdir(destination) || !copyFolderContents(entry.filePath(), destination))
+            if (!QDir().mkdir(destination) || !copyFolderContents(entry.filePath(), destination, stop))
                 return false;
-        } else if (copyFileNew(entry.filePath(), destination) != Claim::made) {
+        } else if (copyFileNew(entry.filePath(), destination, stop) != Claim::made) {
             return false;
         }
     }
     return true;
 }
 
-Claim copyFolderNew(const QString &source, const QString &path)
+Claim copyFolderNew(const QString &source, const QString &path, const std::stop_token &stop)
 {
     if (!QDir().mkdir(path))
         return existsAt(path) ? Claim::taken : Claim::failed;
-    if (!copyFolderContents(source, path)) {
+    if (!copyFolderContents(source, path, stop)) {
         QDir(path).removeRecursively();
         return Claim::failed;
     }
@@ -185,7 +191,27 @@ bool holdsKeptPath(const QString &entry, const QSet<QString> &kept)
     return false;
 }
 
+const QString dropFolderPrefix = QStringLiteral(".drop-");
+
+// Whether name is a drop's folder (dropFolderIn) that another process made.
+bool isEarlierDropFolder(const QString &name)
+{
+    if (!name.startsWith(dropFolderPrefix))
+        return false;
+    const QString pid = name.mid(dropFolderPrefix.size()).section(QLatin1Char('-'), 0, 0);
+    bool isNumber = false;
+    const qint64 maker = pid.toLongLong(&isNumber);
+    return isNumber && maker != QCoreApplication::applicationPid();
+}
+
 } // namespace
+
+QString DroppedFile::dropFolderIn(const QString &stagingFolder)
+{
+    return QDir(stagingFolder)
+        .filePath(dropFolderPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+                  + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+}
 
 QString DroppedFile::stagingFolderIn(const QString &supportDirectory)
 {
@@ -225,7 +251,8 @@ bool DroppedFile::isInternalDragFile(const QString &path)
 }
 
 Result<DroppedFile, DropStagingError> DroppedFile::receiveFile(const QString &path,
-                                                               const QString &stagingFolder)
+                                                               const QString &stagingFolder,
+                                                               std::stop_token stop)
 {
     if (isInternalDragFile(path))
         return fail(DropStagingError{DropStagingError::Kind::internalDrag, path});
@@ -234,8 +261,10 @@ Result<DroppedFile, DropStagingError> DroppedFile::receiveFile(const QString &pa
         return fail(fileSystemError(QStringLiteral("nothing at ") + path));
     const bool folder = source.isDir();
     auto claimed = claimName(source.fileName(), stagingFolder, [&](const QString &target) {
-        return folder ? copyFolderNew(path, target) : copyFileNew(path, target);
+        return folder ? copyFolderNew(path, target, stop) : copyFileNew(path, target, stop);
     });
+    if (!claimed && stop.stop_requested())
+        return fail(DropStagingError{DropStagingError::Kind::stopped, path});
     if (!claimed)
         return fail(claimed.error());
     return DroppedFile(claimed.value());
@@ -294,20 +323,24 @@ DroppedFile::Items DroppedFile::itemsOf(const QMimeData &mime)
     return items;
 }
 
-QList<DroppedFile> DroppedFile::stage(const Items &items, const QString &stagingFolder)
+QList<DroppedFile> DroppedFile::stage(const Items &items, const QString &stagingFolder,
+                                      std::stop_token stop)
 {
     QList<DroppedFile> staged;
     const auto keep = [&staged](const Result<DroppedFile, DropStagingError> &result) {
         if (result) {
             staged.append(result.value());
-        } else if (!result.error().isInternalDrag()) {
+        } else if (!result.error().isInternalDrag() && !result.error().isStopped()) {
             // The program's own drag text is no file to import; anything else is a real loss.
             logWarning(QStringLiteral("Staging a dropped item failed: ") + loggable(result.error().detail));
         }
     };
-    for (const QString &file : items.files)
-        keep(receiveFile(file, stagingFolder));
-    if (items.files.isEmpty() && !items.imageData.isEmpty())
+    for (const QString &file : items.files) {
+        if (stop.stop_requested())
+            return staged;
+        keep(receiveFile(file, stagingFolder, stop));
+    }
+    if (items.files.isEmpty() && !items.imageData.isEmpty() && !stop.stop_requested())
         keep(saveImageData(items.imageData, items.imageExtension, stagingFolder));
     return staged;
 }
@@ -362,10 +395,11 @@ void DroppedFile::purgeStaging(const QString &stagingFolder, const QDateTime &no
         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
-        if (!modified.isValid() || modified.msecsTo(now) <= maximumAge * 1000)
-            continue;
         // A draft still attached to it: the user has not sent it yet.
         if (holdsKeptPath(entry.absoluteFilePath(), kept))
+            continue;
+        const bool earlierDrop = entry.isDir() && !entry.isSymLink() && isEarlierDropFolder(entry.fileName());
+        if (!earlierDrop && (!modified.isValid() || modified.msecsTo(now) <= maximumAge * 1000))
             continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();

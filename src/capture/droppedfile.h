@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <stop_token>
 
 class QMimeData;
 
@@ -21,11 +22,13 @@ struct DropStagingError {
     enum class Kind {
         internalDrag, // the item is the text of one of the program's own drags
         fileSystem,   // the staging folder could not be made, or the copy or write failed
+        stopped,      // the quit stopped the copy; nothing of it is left
     };
     Kind kind = Kind::fileSystem;
     QString detail; // for the log: what failed and where
 
     bool isInternalDrag() const { return kind == Kind::internalDrag; }
+    bool isStopped() const { return kind == Kind::stopped; }
 };
 
 // One file or folder received from outside the program (a drop or a paste), always a copy in the
@@ -65,9 +68,10 @@ public:
     // Copies the file or folder at path (its contents too) into the staging folder under its
     // own name (unique, see uniqueDestination) and returns the copy. Fails with internalDrag
     // for the program's own drag text and with fileSystem when the folder cannot be made or
-    // the copy fails; a partial copy is removed.
+    // the copy fails, and with stopped once stop is requested; a partial copy is removed.
     static Result<DroppedFile, DropStagingError> receiveFile(const QString &path,
-                                                             const QString &stagingFolder);
+                                                             const QString &stagingFolder,
+                                                             std::stop_token stop = {});
     // Writes image data as "캡처 yyyy-MM-dd HH.mm.ss." + extension (local time of now) into
     // the staging folder and returns the new file. Fails with fileSystem.
     static Result<DroppedFile, DropStagingError>
@@ -91,8 +95,14 @@ public:
     // data.
     static bool canStage(const QMimeData &mime);
     static Items itemsOf(const QMimeData &mime);
-    // Stages every item in order; an item that fails is logged and left out.
-    static QList<DroppedFile> stage(const Items &items, const QString &stagingFolder);
+    // Stages every item in order; an item that fails is logged and left out. Once stop is
+    // requested no further item is staged, and the one being copied is removed.
+    static QList<DroppedFile> stage(const Items &items, const QString &stagingFolder,
+                                    std::stop_token stop = {});
+
+    // A new folder name for one drop's copies inside stagingFolder, tagged with this process:
+    // those a quit left there are known at the next start (purgeStaging).
+    static QString dropFolderIn(const QString &stagingFolder);
 
     // Files for a paste, in this order: the local file URLs as they are (not copied) when
     // every URL is one; none when there is text; PNG data saved as a new PNG; TIFF data saved
@@ -103,8 +113,9 @@ public:
 
     // Removes every entry of the staging folder whose modification time lies more than
     // maximumAge seconds before now (an equal age keeps it), except the paths in kept and the
-    // entries that hold one of them. Every error is ignored: what cannot be read or removed
-    // stays.
+    // entries that hold one of them. A drop's folder (dropFolderIn) made by an earlier process
+    // goes whatever its age: the drop is over, imported or named to the user by the quit that
+    // stopped it. Every error is ignored: what cannot be read or removed stays.
     static void purgeStaging(const QDateTime &now, qint64 maximumAge, const QSet<QString> &kept);
     static void purgeStaging(const QString &stagingFolder, const QDateTime &now, qint64 maximumAge,
                              const QSet<QString> &kept);

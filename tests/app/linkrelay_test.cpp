@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <utility>
 
 namespace quorlin::app {
 namespace {
@@ -130,23 +132,59 @@ TEST_F(LinkRelayTest, ALaterStartHandsItsRequestOverAndEnds)
     EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=1")));
 }
 
-// An instance that is ending (its relay closed, its lock still held) is waited for, not run
-// beside; once it is gone, the next start becomes the instance.
-TEST_F(LinkRelayTest, AStartWaitsForAnEndingInstanceAndNeverRunsBesideIt)
+// An instance that is ending (its relay closed, its lock still held) is waited for, never run
+// beside and never given up on: the start tells the user once the wait has passed its notice
+// time, and becomes the instance as soon as the ending one lets go; only a start told to end
+// meanwhile gives up. Before, every start gave up after a few seconds and told nobody.
+TEST_F(LinkRelayTest, AStartWaitsForAnEndingInstanceAndTellsTheUser)
 {
-    test::LogCapture log;
-    {
-        LinkRelay ending(serverName());
-        ASSERT_EQ(ending.listen(), Listening::listening);
-        ending.close();
-        LinkRelay later(serverName());
-        EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(later, {QStringLiteral("quorlin")}, 300), 1);
-        EXPECT_FALSE(later.isListening());
-        EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Quorlin is already running but does not answer")), 1);
+    const struct {
+        const char *name;
+        bool toldToEnd;
+        std::optional<int> status;
+        const char *line;
+    } cases[] = {
+        {"the ending instance lets go", false, std::nullopt, "[Quorlin] The earlier Quorlin has ended: starting"},
+        {"the start is told to end", true, 1,
+         "[Quorlin] Quorlin is already running but does not answer: this start ends"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        auto ending = std::make_unique<LinkRelay>(serverName());
+        ASSERT_EQ(ending->listen(), Listening::listening);
+        ending->close();
+        std::atomic<int> shown{0};
+        std::atomic<int> hidden{0};
+        std::atomic<bool> toldToEnd{false};
+        std::future<std::pair<std::optional<int>, bool>> later =
+            std::async(std::launch::async, [&, name = serverName()] {
+                LinkRelay relay(name);
+                LinkRelay::EndingWait wait;
+                wait.noticeAfter = std::chrono::milliseconds(0);
+                wait.showNotice = [&shown] { ++shown; };
+                wait.hideNotice = [&hidden] { ++hidden; };
+                wait.isEnding = [&toldToEnd] { return toldToEnd.load(); };
+                const std::optional<int> status =
+                    LinkRelay::becomeInstanceOrHandOver(relay, {QStringLiteral("quorlin")}, wait);
+                return std::pair(status, relay.isListening());
+            });
+        const auto isOver = [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.load() > 0 || isOver(); }, 60000));
+        // Told, and still waiting: it never runs beside the ending instance.
+        EXPECT_FALSE(isOver());
+        if (c.toldToEnd)
+            toldToEnd = true;
+        else
+            ending.reset();
+        ASSERT_TRUE(QTest::qWaitFor(isOver, 60000));
+        const auto [status, listening] = later.get();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(listening, !c.status.has_value());
+        EXPECT_EQ(shown.load(), 1);
+        EXPECT_EQ(hidden.load(), 1);
+        EXPECT_EQ(log.count(QString::fromUtf8(c.line)), 1);
     }
-    LinkRelay next(serverName());
-    EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(next, {QStringLiteral("quorlin")}, 300), std::nullopt);
-    EXPECT_TRUE(next.isListening());
 }
 
 TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)

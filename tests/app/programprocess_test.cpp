@@ -7,8 +7,10 @@
 #include "../search/testmodels.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -389,6 +391,82 @@ TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
     ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
     ASSERT_TRUE(waitForEnd(*next, nextOutput)) << nextOutput.toStdString();
     EXPECT_EQ(next->exitCode(), 0) << nextOutput.toStdString();
+}
+
+// A start made while the earlier program is still ending (past its relay's close, the
+// single-instance lock still held) waits for it, shows its Korean notice once that takes a
+// while (put away by its button, the wait goes on), opens nothing meanwhile, and starts in full
+// once the earlier one has ended. Before, it
+// gave up after ten seconds with only a log line, and the user saw nothing at all.
+TEST_F(ProgramProcessTest, AStartDuringAnEarlierQuitWaitsTellsAndThenOpens)
+{
+    // The earlier program at the end of its quit, held there by the test: its lock is held and
+    // nobody listens on its socket.
+    auto ending = std::make_unique<QLockFile>(path(QStringLiteral("runtime/quorlin-links.lock")));
+    ending->setStaleLockTime(0);
+    ASSERT_TRUE(ending->tryLock(0));
+    const QString dataRoot = path(QStringLiteral("later"));
+    const std::unique_ptr<QProcess> later = start(dataRoot, {}, display());
+    QByteArray output;
+    ASSERT_TRUE(waitForOutput(*later, output, "Quorlin is still ending: waiting for it before starting"))
+        << output.toStdString();
+    // Its only window is the notice: nothing else is opened before the earlier program has ended.
+    const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(later->processId()), QStringLiteral("--name"), QStringLiteral("^Quorlin$")};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += later->readAll();
+            return !windowSizes(display(), search).isEmpty() || later->state() == QProcess::NotRunning;
+        },
+        patienceMsecs))
+        << output.toStdString();
+    const QList<WindowSize> notice = windowSizes(display(), search);
+    ASSERT_EQ(notice.size(), 1) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot)) << output.toStdString();
+    // Its button only puts the notice away: the start goes on waiting.
+    ASSERT_TRUE(xdotool(display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                    QString::fromLatin1(notice.first().id)}));
+    ASSERT_TRUE(xdotool(display(), {QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += later->readAll();
+            return windowSizes(display(), search).isEmpty() || later->state() == QProcess::NotRunning;
+        },
+        patienceMsecs))
+        << output.toStdString();
+    ASSERT_EQ(later->state(), QProcess::Running) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot)) << output.toStdString();
+
+    ending.reset();
+    ASSERT_TRUE(waitForOutput(*later, output, bootstrapped)) << output.toStdString();
+    EXPECT_TRUE(output.contains("The earlier Quorlin has ended: starting")) << output.toStdString();
+    EXPECT_TRUE(endsCleanly(*later, output)) << output.toStdString();
+}
+
+// What a quit left of a drop it stopped (an earlier process's drop folder in the staging
+// folder, with its copy of a large file) is gone once the next start's housekeeping has run; a
+// fresh pasted file there stays for the day it is kept.
+TEST_F(ProgramProcessTest, TheNextStartRemovesTheCopiesOfADropAQuitStopped)
+{
+    const QString dataRoot = path(QStringLiteral("dropped"));
+    const QDir staging(QDir(dataRoot).filePath(QStringLiteral("support/dropped")));
+    // The test's own process id stands for the earlier program's.
+    const QString leftover = staging.filePath(QStringLiteral(".drop-%1-1a2b3c4d").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/inbox")));
+    QFile copy(leftover + QStringLiteral("/inbox/big.pdf"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(copy.resize(64 << 20));
+    copy.close();
+    QFile pasted(staging.filePath(QStringLiteral("캡처 2026-01-01 10.00.00.png")));
+    ASSERT_TRUE(pasted.open(QIODevice::WriteOnly));
+    ASSERT_EQ(pasted.write("png"), 3);
+    pasted.close();
+
+    const std::unique_ptr<QProcess> program = start(dataRoot);
+    QByteArray output;
+    ASSERT_TRUE(endsOnSignal(*program, output, SIGTERM)) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pasted.fileName())) << output.toStdString();
 }
 
 // The fatal starts end with status 1 where no alert can be seen, instead of waiting for a

@@ -4,6 +4,7 @@
 #include "support/testfiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -263,6 +264,20 @@ TEST_F(DroppedFileTest, DropsStageFilesElseTheFirstImageData)
     }
 }
 
+// A quit stops a drop's staging: nothing more is copied, and that is no loss to log.
+TEST_F(DroppedFileTest, AStoppedStagingCopiesNothing)
+{
+    test::LogCapture log;
+    writeInbox(QStringLiteral("folder/a.txt"), "글");
+    DroppedFile::Items items;
+    items.files = {writeInbox(QStringLiteral("b.pdf"), "%PDF"), inbox(QStringLiteral("folder"))};
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(DroppedFile::stage(items, staging(), stop.get_token()).isEmpty());
+    EXPECT_EQ(stagedNames(), QStringList());
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Staging a dropped item failed: ")), 0);
+}
+
 TEST_F(DroppedFileTest, PasteboardFilesFollowTheirOrder)
 {
     const QString file = writeInbox(QStringLiteral("copied.txt"), "c");
@@ -333,22 +348,31 @@ TEST_F(DroppedFileTest, PurgeRemovesOnlyOldEntriesThatNoDraftHolds)
     const QDateTime now = QDateTime::currentDateTime();
     const QString folder = staging();
     const auto at = [&folder](const QString &name) { return QDir(folder).filePath(name); };
+    // A drop's own folder: that of an earlier process is what a quit left of an unfinished drop
+    // (or of a drop imported long ago) and goes at once; this process may still be copying into
+    // its own.
+    const QString ours = QFileInfo(DroppedFile::dropFolderIn(folder)).fileName() + QStringLiteral(" folder");
+    const QString earlier =
+        QStringLiteral(".drop-%1-1a2b3c4d folder").arg(QCoreApplication::applicationPid() + 1);
     const struct {
-        const char *name;
+        QString name;
         qint64 age;
         bool kept; // a draft attaches it (or a file in it)
         bool removed;
     } cases[] = {
-        {"over a day.txt", 86401, false, true},
-        {"exactly a day.txt", 86400, false, false},
-        {"new.png", 10, false, false},
-        {"old folder", 90000, false, true},
-        {"old attachment.png", 90000, true, false},
-        {"folder with attachment", 90000, true, false},
+        {QStringLiteral("over a day.txt"), 86401, false, true},
+        {QStringLiteral("exactly a day.txt"), 86400, false, false},
+        {QStringLiteral("new.png"), 10, false, false},
+        {QStringLiteral("old folder"), 90000, false, true},
+        {QStringLiteral("old attachment.png"), 90000, true, false},
+        {QStringLiteral("folder with attachment"), 90000, true, false},
+        {earlier, 10, false, true},
+        {ours, 10, false, false},
+        {QStringLiteral(".drop-someone-1a2b3c4d folder"), 10, false, false},
     };
     for (const auto &c : cases) {
-        const QString path = at(QString::fromUtf8(c.name));
-        if (QString::fromUtf8(c.name).contains(QStringLiteral("folder")))
+        const QString path = at(c.name);
+        if (c.name.contains(QStringLiteral("folder")))
             writeFile(path + QStringLiteral("/inside.txt"));
         else
             writeFile(path);
@@ -359,7 +383,7 @@ TEST_F(DroppedFileTest, PurgeRemovesOnlyOldEntriesThatNoDraftHolds)
                                 QStringLiteral("/elsewhere/unrelated.png")};
     DroppedFile::purgeStaging(folder, now, DroppedFile::stagingMaximumAge, kept);
     for (const auto &c : cases)
-        EXPECT_EQ(QFileInfo::exists(at(QString::fromUtf8(c.name))), !c.removed) << c.name;
+        EXPECT_EQ(QFileInfo::exists(at(c.name)), !c.removed) << c.name.toStdString();
 
     // A staging folder that was never made is no error.
     DroppedFile::purgeStaging(m_dir.filePath(QStringLiteral("none")), now, 0, {});

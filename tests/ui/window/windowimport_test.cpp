@@ -33,7 +33,9 @@
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QTest>
+#include <QThread>
 
 namespace quorlin::ui::window {
 namespace {
@@ -315,6 +318,82 @@ TEST_F(WindowImportTest, AQuitBeforeTheFolderIsWalkedKeepsTheFolder)
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(toast(), std::nullopt);
     EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), QStringList{inbox(QStringLiteral("many"))});
+}
+
+// A drop is known from the moment it is accepted: a quit before its import begins, whether the
+// copy into the staging folder waits for a worker, runs or has just ended, keeps the dropped
+// folder itself for the next start to name, stops the copy and leaves no copy behind. Before,
+// the quit knew only imports already handed to importPaths: the drop was forgotten and its copy
+// stayed in the staging folder.
+TEST_F(WindowImportTest, AQuitBeforeADropIsImportedKeepsTheDropAndNoCopy)
+{
+    // Large enough that its copy takes a while, so the quit can come in the middle of it.
+    const QString big = writeInbox(QStringLiteral("drop/big.pdf"), QByteArray(128 << 20, 'x'));
+    writeInbox(QStringLiteral("drop/memo.txt"));
+    const QString dropped = inbox(QStringLiteral("drop"));
+    QThreadPool &pool = platform::workPool();
+    const auto stagingEntries = [this] {
+        return QDir(staging()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    enum class Moment { beforeTheCopy, duringTheCopy, afterTheCopy };
+    const struct {
+        const char *name;
+        Moment moment;
+    } cases[] = {
+        {"the copy waits for a worker", Moment::beforeTheCopy},
+        {"the copy runs", Moment::duringTheCopy},
+        {"the copy has ended, its import not begun", Moment::afterTheCopy},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(staging()).removeRecursively();
+        m_window = shown();
+        QSignalSpy finished(&import(), &WindowImport::importFinished);
+        const auto mime = filesMime({dropped});
+        switch (c.moment) {
+        case Moment::beforeTheCopy: {
+            QSemaphore gate;
+            QList<QFuture<void>> busy;
+            for (int i = 0; i < pool.maxThreadCount(); ++i)
+                busy.append(QtConcurrent::run(&pool, [&gate] { gate.acquire(); }));
+            ASSERT_TRUE(dropOn(*mime));
+            import().stopImports();
+            gate.release(int(busy.size()));
+            break;
+        }
+        case Moment::duringTheCopy: {
+            ASSERT_TRUE(dropOn(*mime));
+            // Without the events: the quit comes as soon as the copy has begun.
+            const QDeadlineTimer patience(60000);
+            while (!patience.hasExpired()) {
+                QDirIterator copies(staging(), {QStringLiteral("big.pdf")}, QDir::Files | QDir::Hidden,
+                                    QDirIterator::Subdirectories);
+                if (copies.hasNext())
+                    break;
+                QThread::yieldCurrentThread();
+            }
+            import().stopImports();
+            break;
+        }
+        case Moment::afterTheCopy:
+            ASSERT_TRUE(dropOn(*mime));
+            // Without the events, so the copy's end is not handed to the import yet.
+            ASSERT_TRUE(pool.waitForDone(60000));
+            ASSERT_FALSE(stagingEntries().isEmpty());
+            import().stopImports();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.activeThreadCount() == 0; }, 60000));
+        QTest::qWait(0);
+
+        EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), QStringList{dropped});
+        EXPECT_EQ(stagingEntries(), QStringList());
+        EXPECT_EQ(rowCount(), 0);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(import().runningImports(), 0);
+        EXPECT_EQ(toast(), std::nullopt);
+        EXPECT_TRUE(QFileInfo::exists(big));
+    }
 }
 
 // Another program held the database past the wait: the files are kept for the next start at

@@ -15,12 +15,15 @@
 #include "ui/window/shell/mainwindow.h"
 #include "ui/window/shell/windowrelays.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QtConcurrent>
 
+#include <mutex>
+#include <stop_token>
 #include <utility>
 
 namespace quorlin::ui::window {
@@ -43,6 +46,35 @@ struct ImportOutcome {
 };
 
 } // namespace
+
+// Shared by the drop's worker and the quit: whichever comes second removes the copies of a drop
+// the quit stopped, so they go exactly once whether the copy was still running or had ended.
+struct WindowImport::DropStaging {
+    QStringList dropped; // the files and folders as the user dropped them
+    QString folder;      // the drop's own staging folder
+    std::stop_source stop;
+    std::mutex mutex;
+    bool staged = false; // guarded by mutex: the worker has ended
+
+    // The worker's end; false when the quit stopped the drop (its copies are removed then).
+    bool finish()
+    {
+        const std::lock_guard lock(mutex);
+        staged = true;
+        if (!stop.stop_requested())
+            return true;
+        QDir(folder).removeRecursively();
+        return false;
+    }
+    // The quit's stop; the copies are removed here when the worker has ended already.
+    void stopAtQuit()
+    {
+        const std::lock_guard lock(mutex);
+        stop.request_stop();
+        if (staged)
+            QDir(folder).removeRecursively();
+    }
+};
 
 WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
     : QObject(window), m_window(window), m_calls(calls)
@@ -118,12 +150,24 @@ bool WindowImport::drop(const QMimeData &mime)
     if (!acceptsDrag(mime))
         return false;
     const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
-    const QString folder = capture::DroppedFile::stagingFolder();
+    auto staging = std::make_shared<DropStaging>();
+    staging->dropped = items.files;
+    staging->folder = capture::DroppedFile::dropFolderIn(capture::DroppedFile::stagingFolder());
+    // Known from here on: a quit while the copy runs, or before its import begins, names the drop.
+    const quint64 id = ++m_lastScanId;
+    m_staging.insert(id, staging);
     platform::whenFinished(
         QtConcurrent::run(&platform::workPool(),
-                          [items, folder] { return capture::DroppedFile::stage(items, folder); }),
+                          [items, staging] {
+                              const QList<capture::DroppedFile> staged =
+                                  capture::DroppedFile::stage(items, staging->folder, staging->stop.get_token());
+                              return staging->finish() ? staged : QList<capture::DroppedFile>();
+                          }),
         this,
-        [this](const QList<capture::DroppedFile> &staged) {
+        [this, id](const QList<capture::DroppedFile> &staged) {
+            // Gone when the quit took it.
+            if (!m_staging.remove(id))
+                return;
             QStringList paths;
             for (const capture::DroppedFile &file : staged)
                 paths.append(file.path());
@@ -175,6 +219,12 @@ void WindowImport::importPaths(const QStringList &paths)
 void WindowImport::stopImports()
 {
     m_stopImports.cancel();
+    // Not imported yet: the files as dropped are what the next start names, not their copies.
+    for (const std::shared_ptr<DropStaging> &staging : std::as_const(m_staging)) {
+        capture::FileImporter::rememberNotImportedAtQuit(staging->dropped);
+        staging->stopAtQuit();
+    }
+    m_staging.clear();
     // Still being walked: the chosen files and folders themselves are what the next start names.
     for (const QStringList &paths : std::as_const(m_scanning))
         capture::FileImporter::rememberNotImportedAtQuit(paths);

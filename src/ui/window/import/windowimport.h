@@ -27,7 +27,9 @@ class MainWindow;
 // Drops: the window takes drops of local files and folders and of PNG, TIFF and JPEG data. The
 // drop overlay shows only while such a drag from outside the program hovers (never for the
 // program's own rows), and never while the settings page covers the window, which refuses the
-// drop too. A drop is staged as DroppedFile copies on a worker, then imported.
+// drop too. A drop is staged as DroppedFile copies on a worker, in a folder of its own, then
+// imported. A quit before its import begins keeps the dropped files themselves for the next start
+// to name, stops the copy and removes what was copied.
 //
 // The import panel (AppCommands::requestImport in the receiving window, or the window's sidebar
 // button): a non-native file dialog that takes files and folders together; what it returns is
@@ -83,6 +85,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct DropStaging; // one drop whose copies are being made
     void runImport(const capture::ImportableScan &scan);
     // Adds files to those another program's lock refused, and imports them all again once the
     // lock has gone (looked at every lockRetryDelay until a quit).
@@ -99,6 +102,7 @@ private:
     int m_running = 0;
     QMap<quint64, QStringList> m_scanning; // the chosen paths of imports still being walked, by id
     quint64 m_lastScanId = 0;
+    QMap<quint64, std::shared_ptr<DropStaging>> m_staging; // drops not handed to importPaths yet, by id
     services::CancellationToken m_stopImports;
     int m_processedCount = 0;
     std::optional<QString> m_processedTitle;
