@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What happens to the memo once its text changed: the user polishes the note by hand while the
 // remake waits behind another memo's note, or while it is at the AI; the program quits with the
 // remake still waiting; it crashes during the third remake; the page is left as its remake
-// begins; a second pane shows the memo.
+// begins with a text stored after it was asked; a second pane shows the memo.
 enum class NoteRound { handEditWhileQueued, handEditAtTheAI, dueAtAQuit, crashDuringARemake, leftAsItBegins, twoPanes };
 
 struct NoteRoundCase {
@@ -393,7 +393,8 @@ TEST_P(NoteRoundTest, TheNoteIsMadeOnceFromTheLastTextAndTheUsersOwnNoteWins)
         model.reset();
         saves.reset();
     };
-    const bool queueBusy = c.round == NoteRound::handEditWhileQueued || c.round == NoteRound::dueAtAQuit;
+    const bool queueBusy = c.round == NoteRound::handEditWhileQueued || c.round == NoteRound::dueAtAQuit
+        || c.round == NoteRound::leftAsItBegins;
     if (queueBusy) {
         addMemo(otherMemoId, QStringLiteral("다른 메모"), storage::ProcessingStatus::pending);
         (void)m_queue->kick();
@@ -446,7 +447,13 @@ TEST_P(NoteRoundTest, TheNoteIsMadeOnceFromTheLastTextAndTheUsersOwnNoteWins)
         break;
     }
     case NoteRound::leftAsItBegins:
-        typeAndWait(last);
+        // The remake waits with the first text; the second is stored before it begins, and the
+        // page is left once it has begun with that one.
+        typeAndWait(v0 + QStringLiteral(" 우"));
+        model->setNoteDraft(last);
+        m_pageClock.advance(600ms);
+        ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
+        m_server.releaseWaiting();
         ASSERT_TRUE(requestsReach(since + 1));
         m_pageClock.advance(700ms);
         model->leave();
