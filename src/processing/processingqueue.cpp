@@ -46,6 +46,9 @@
 //                        └─► failed                (3 attempts)
 //   processing at launch ─► pending (< 3 attempts) or failed (crashMessage)
 //   any ─ retry ─► pending, attempts 0
+//   any ─ remake ─► processing with attempts 1 ─► as above; completed without a note when the
+//                   user edited the note by hand after the remake was asked
+//   any ─ remake asked, not begun at stop ─► pending
 
 namespace quorlin::processing {
 

@@ -163,7 +163,8 @@ public:
     // leaves the source pending, so the next start makes it. Unknown ids are ignored.
     QFuture<void> reprocess(const QString &sourceId);
 
-    // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
+    // Rebuilds the note from scratch, at once and over the user's edits made before the call (an
+    // edit stored after it is kept, as by reprocess): a file source's text is
     // read again from its stored file and stored (the stored text stays, unwritten, when that
     // gives nothing, for example when the file is gone; a log line names the missing file) and
     // an image's text is recognised again. Unknown ids are ignored.
