@@ -10,7 +10,9 @@
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "storage/recordrow.h"
 #include "storage/sourcenotefiles.h"
+#include "storage/sourcestatetable.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -44,6 +46,9 @@
 //                        └─► failed                (3 attempts)
 //   processing at launch ─► pending (< 3 attempts) or failed (crashMessage)
 //   any ─ retry ─► pending, attempts 0
+//   any ─ remake ─► processing with attempts 1 ─► as above; completed without a note when the
+//                   user edited the note by hand after the remake was asked
+//   any ─ remake asked, not begun at stop ─► pending
 
 namespace quorlin::processing {
 
@@ -155,8 +160,10 @@ void ProcessingQueue::registerStopHook(storage::AppDatabase &database)
 
 void ProcessingQueue::stop()
 {
-    if (endThread())
+    if (endThread()) {
         storeKeptNotesAtQuit();
+        recordDueRemakes();
+    }
 }
 
 bool ProcessingQueue::endThread()
@@ -214,10 +221,13 @@ void ProcessingQueue::storeKeptNotesAtQuit()
         source.processingAttempts = held.attempts;
         if (!source.titleEdited)
             source.title = note.title;
-        if (auto written = writeNote(source, note); !written && source.markdownStatus != MarkdownStatus::completed) {
+        auto written = writeNote(source, note, held.remake);
+        if (!written && source.markdownStatus != MarkdownStatus::completed) {
             lost(written.error().reason());
             continue;
         }
+        if (written && !written.value())
+            continue; // the user's own note, written after the remake was asked
         m_indexer.indexKeywords(source);
         markCompleted(source);
         logInfo(QStringLiteral("Stored the kept note of source %1 at quit").arg(id));
@@ -374,22 +384,45 @@ QFuture<void> ProcessingQueue::reindex(const QString &sourceId)
 
 QFuture<void> ProcessingQueue::reprocess(const QString &sourceId)
 {
-    // Counted before posting: a caller stores its text first, then asks.
-    const quint64 asked = ++m_remakeAsks;
-    return postSimple([this, sourceId, asked] {
-        // A page that goes asks again while its remake waits for a busy queue; the one remake
-        // that begins later reads the text stored for both.
-        if (asked <= m_remakeBegun.value(sourceId, 0))
+    const QDateTime askedAt = QDateTime::currentDateTimeUtc();
+    quint64 asked = 0;
+    {
+        // Counted before posting: a caller stores its text first, then asks. Due until it begins,
+        // so a stop before then leaves the source for the next start.
+        std::lock_guard lock(m_postMutex);
+        asked = ++m_remakeAsks;
+        m_remakesDue.insert(sourceId);
+    }
+    return postSimple([this, sourceId, asked, askedAt] {
+        {
+            std::lock_guard lock(m_postMutex);
+            // A page that goes asks again while its remake waits for a busy queue; the one remake
+            // that begins later reads the text stored for both.
+            if (asked <= m_remakeBegun.value(sourceId, 0))
+                return;
+            m_remakeBegun.insert(sourceId, m_remakeAsks.load());
+            m_remakesDue.remove(sourceId);
+        }
+        std::optional<Source> source = readSource(sourceId);
+        if (!source)
             return;
-        m_remakeBegun.insert(sourceId, m_remakeAsks.load());
-        if (std::optional<Source> source = readSource(sourceId))
-            remakeNote(std::move(*source), std::nullopt);
+        // Asked again for the text the last note was made from (a second page of the memo, or a
+        // page asking as the remake of its last save was under way): that note stands.
+        const auto made = m_madeFrom.constFind(sourceId);
+        if (made != m_madeFrom.cend() && *made == inputFingerprint(*source) && !source->markdownEdited
+            && source->processingStatus == ProcessingStatus::completed
+            && source->markdownStatus == MarkdownStatus::completed) {
+            logInfo(QStringLiteral("Remake of source %1 skipped: its note was made from the stored text").arg(sourceId));
+            return;
+        }
+        remakeNote(std::move(*source), std::nullopt, askedAt);
     });
 }
 
 QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
 {
-    return postSimple([this, sourceId] {
+    const QDateTime askedAt = QDateTime::currentDateTimeUtc();
+    return postSimple([this, sourceId, askedAt] {
         std::optional<Source> source = readSource(sourceId);
         if (!source)
             return;
@@ -402,7 +435,7 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
                             .arg(sourceId, loggable(path)));
         }
         source->ocrText.reset();
-        remakeNote(std::move(*source), reread);
+        remakeNote(std::move(*source), reread, askedAt);
     });
 }
 
@@ -410,9 +443,13 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
 // row read before a save landed, must never put that text back. So the start writes the state
 // alone, and the text only when the file was read again on purpose. The note is then made from
 // the row as read when the remake runs, and its end writes the note's columns, not the text.
-void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &reread)
+void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &reread, const QDateTime &askedAt)
 {
     source.markdownStatus = MarkdownStatus::pending;
+    // A new run: the failures of earlier ones do not count against it, or one crash during the
+    // remake of a memo remade twice before would fail it for good.
+    source.processingAttempts = 0;
+    const RemakeAsk remake{askedAt, source.markdownEdited};
     if (reread)
         source.content = *reread;
     if (logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
@@ -421,7 +458,7 @@ void ProcessingQueue::remakeNote(Source source, const std::optional<QString> &re
                             SourceRepository::setContent(db, source.id, *reread);
                     }),
                     QStringLiteral("Saving source %1 before its note is remade").arg(source.id))
-        && !process(std::move(source), true) && !m_isProcessing)
+        && !process(std::move(source), true, remake) && !m_isProcessing)
         // Stopped by a write it could not make (its note kept): no pass is running whose end
         // would arm the retry, so the remake arms it, or the pause would last until the next kick.
         scheduleRetry();
@@ -756,7 +793,8 @@ void ProcessingQueue::setStorageBlocked(std::optional<StorageBlock> block)
 
 // The row says processing, with the attempt counted, before the request leaves: a launch that
 // finds it so knows the program stopped during it and counts the attempt (see recover()).
-Result<void, storage::DatabaseError> ProcessingQueue::markProcessing(Source &source, std::optional<qint64> counted)
+Result<bool, storage::DatabaseError> ProcessingQueue::markProcessing(Source &source, std::optional<qint64> counted,
+                                                                     const std::optional<RemakeAsk> &remake)
 {
     source.processingStatus = ProcessingStatus::processing;
     source.markdownStatus = MarkdownStatus::processing;
@@ -767,7 +805,16 @@ Result<void, storage::DatabaseError> ProcessingQueue::markProcessing(Source &sou
         if (std::optional<QString> text = m_imageText(source, m_stopToken))
             source.ocrText = text;
     }
-    return write(source, "markProcessing");
+    // Checked in the write itself: the row is written whole, and a hand edit stored since this
+    // copy was read would otherwise lose its mark.
+    auto written = m_dbQueue->write([&](SqlConnection &db) {
+        if (remake && keepsHandEdit(db, source.id, *remake))
+            return false;
+        SourceRepository::saveProcessed(db, source);
+        return true;
+    });
+    logIfFailed(written, QStringLiteral("Saving source %1 (markProcessing)").arg(source.id));
+    return written;
 }
 
 // Nothing to write a note from: done, with the reason shown in place of a note.
@@ -782,10 +829,17 @@ void ProcessingQueue::markNoText(Source &source)
 // The note file and the row that points at it, with the note's summary and topics, in the
 // note files' one write; the row then shows the note while it is being indexed. Returns false
 // (the row as it was) when the note could not be stored.
-bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
+bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note, const std::optional<RemakeAsk> &remake,
+                                bool &kept)
 {
     const Source before = source;
-    auto written = writeNote(source, note);
+    auto written = writeNote(source, note, remake);
+    if (written && !written.value()) {
+        source = before;
+        m_heldNotes.remove(source.id);
+        kept = true;
+        return false;
+    }
     // A failed pruning of old revisions comes back as a failure although the note and its row
     // are stored (the row then says completed); that note stands.
     if (!written && source.markdownStatus != MarkdownStatus::completed) {
@@ -794,7 +848,7 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
         // The answer is paid for: it is kept and stored again before anything new is asked for,
         // and the attempt does not count. The row goes back to waiting; when even that cannot be
         // written, storing the kept note sets it right.
-        m_heldNotes.insert(source.id, {note, source.processingAttempts});
+        m_heldNotes.insert(source.id, {note, source.processingAttempts, remake});
         source = before;
         giveBackAttempt(source);
         saveState(source, "giveBackUnstoredNote");
@@ -805,7 +859,8 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
     return true;
 }
 
-Result<void, storage::StorageError> ProcessingQueue::writeNote(Source &source, const GeneratedNote &note)
+Result<bool, storage::StorageError> ProcessingQueue::writeNote(Source &source, const GeneratedNote &note,
+                                                               const std::optional<RemakeAsk> &remake)
 {
     source.markdownEdited = false;
     source.summary = note.summary;
@@ -813,8 +868,77 @@ Result<void, storage::StorageError> ProcessingQueue::writeNote(Source &source, c
     source.markdownError.reset();
     source.markdownProgressDone.reset();
     source.markdownProgressTotal.reset();
+    const QString id = source.id;
     return storage::SourceNoteFiles(m_repository)
-        .writeMarkdown(note.markdown, source, storage::SourceRevisionReason::generation);
+        .writeMarkdownUnless(note.markdown, source, storage::SourceRevisionReason::generation,
+                             [&](SqlConnection &db) { return remake && keepsHandEdit(db, id, *remake); });
+}
+
+bool ProcessingQueue::keepsHandEdit(SqlConnection &db, const QString &id, const RemakeAsk &ask)
+{
+    const std::optional<QVariantMap> stored = db.queryOne(
+        QStringLiteral("SELECT markdown_edited, markdown_updated_at FROM source WHERE id = ?"), {id});
+    if (!stored || !stored->value(QStringLiteral("markdown_edited")).toBool())
+        return false;
+    // A note that was the user's own when the remake began was asked to be replaced; only an
+    // edit stored after the ask is kept over it.
+    if (!ask.overHandEdit)
+        return true;
+    const auto editedAt =
+        storage::recordrow::dateTimeFromText(stored->value(QStringLiteral("markdown_updated_at")).toString());
+    return editedAt && *editedAt >= ask.askedAt;
+}
+
+void ProcessingQueue::keepHandEdit(const QString &id)
+{
+    // The state alone: the note's columns are the user's edit, as stored.
+    auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::listRow(db, id); });
+    if (!read || !read.value())
+        return;
+    Source source = std::move(*read.value());
+    source.processingStatus = ProcessingStatus::completed;
+    source.markdownStatus = MarkdownStatus::completed;
+    source.markdownError.reset();
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+    saveState(source, "keepHandEdit");
+    logInfo(QStringLiteral("Remake of source %1 ended without its note: the user edited the note by hand after it was "
+                           "asked")
+                .arg(id));
+}
+
+void ProcessingQueue::recordDueRemakes()
+{
+    QSet<QString> due;
+    {
+        std::lock_guard lock(m_postMutex);
+        due.swap(m_remakesDue);
+    }
+    if (due.isEmpty())
+        return;
+    const storage::DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + quitLockWait);
+    auto written = m_dbQueue->write([&](SqlConnection &db) {
+        for (const QString &id : std::as_const(due)) {
+            Source waiting;
+            waiting.id = id;
+            waiting.processingStatus = ProcessingStatus::pending;
+            waiting.markdownStatus = MarkdownStatus::pending;
+            // A deleted memo has no state row left to write: nothing to remake.
+            storage::SourceStateTable::write(db, id, waiting.toRow());
+        }
+    });
+    if (!written)
+        logWarning(QStringLiteral("The remakes asked before the quit were not recorded: %1")
+                       .arg(written.error().description()));
+    else
+        logInfo(QStringLiteral("Recorded %1 remake(s) for the next start").arg(due.size()));
+}
+
+size_t ProcessingQueue::inputFingerprint(const Source &source)
+{
+    const auto text = [](const std::optional<QString> &value) { return value.value_or(QString()); };
+    return qHashMulti(0, text(source.content), text(source.userNote), text(source.ocrText), text(source.transcript),
+                      source.ocrText.has_value());
 }
 
 bool ProcessingQueue::storeHeldNotes()
@@ -848,7 +972,7 @@ void ProcessingQueue::markCompleted(Source &source)
     save(source, "markCompleted");
 }
 
-bool ProcessingQueue::process(Source source, bool force)
+bool ProcessingQueue::process(Source source, bool force, const std::optional<RemakeAsk> &askedRemake)
 {
     const std::shared_ptr<const MarkdownGenerator> generator = m_generator;
     if (!generator)
@@ -859,6 +983,7 @@ bool ProcessingQueue::process(Source source, bool force)
         m_heldNotes.remove(id);
     const auto held = m_heldNotes.constFind(id);
     const bool isHeld = held != m_heldNotes.cend();
+    const std::optional<RemakeAsk> remake = isHeld ? held->remake : askedRemake;
 
     // The user's own note is kept: only what search reads of it is rebuilt. A note already paid
     // for is stored all the same: a remake asked for it over the user's note, and the replaced
@@ -872,12 +997,17 @@ bool ProcessingQueue::process(Source source, bool force)
     // A start that cannot be written (a full disk) sends nothing: the note could not be stored,
     // and the attempt would not be counted, so every pass would pay for it again. The queue
     // waits for the retry timer or the next kick, which tries the write again.
-    if (const auto marked = markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt);
-        !marked) {
+    const auto marked = markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt, remake);
+    if (!marked) {
         setStorageBlocked(storageBlockOf(marked.error()));
         return false;
     }
     setStorageBlocked(std::nullopt);
+    if (!marked.value()) {
+        m_heldNotes.remove(id);
+        keepHandEdit(id);
+        return true;
+    }
 
     storage::DatabaseQueue *dbQueue = m_dbQueue;
     const MarkdownGenerator::ProgressHandler progress = [dbQueue, id](int done, int total) {
@@ -914,10 +1044,19 @@ bool ProcessingQueue::process(Source source, bool force)
     } else {
         source.title = note->title;
     }
-    if (!storeNote(source, *note))
-        return false;
+    bool kept = false;
+    if (!storeNote(source, *note, remake, kept)) {
+        if (!kept)
+            return false;
+        keepHandEdit(id);
+        return true;
+    }
 
     m_temporaryFailures.remove(id);
+    if (remake)
+        m_madeFrom.insert(id, inputFingerprint(source));
+    else
+        m_madeFrom.remove(id);
     m_indexer.index(source);
     markCompleted(source);
     logInfo(QStringLiteral("Processed source ") + id + QStringLiteral(": completed (Nyra)"));

@@ -11,6 +11,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/storageerror.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -36,6 +37,7 @@ class EmbeddingService;
 namespace quorlin::storage {
 class AppDatabase;
 class DatabaseQueue;
+class SqlConnection;
 } // namespace quorlin::storage
 
 namespace quorlin::processing {
@@ -151,12 +153,18 @@ public:
     // edited the note, from the text stored when the remake runs (not when it was asked). The
     // source's text is never written: the user's saves are its one writer. A remake asked while
     // the queue works on the source runs after that work, on the text stored by then; one asked
-    // before another remake of the source began is answered by that one. A note whose store was
-    // refused (another program's lock, a full disk) is kept and stored by the retry timer, as a
-    // pass's is, even over a note the user edited since. Unknown ids are ignored.
+    // before another remake of the source began is answered by that one, and one that finds the
+    // note made from the stored text by the last remake (under way when it was asked) sends
+    // nothing. A note the user
+    // edits by hand after the remake was asked is kept: the remake ends completed without
+    // writing its note or announcing it (logged). The attempts start again from 0. A note whose
+    // store was refused (another program's lock, a full disk) is kept and stored by the retry
+    // timer, as a pass's is, under the same rule. A remake not yet begun when the queue stops
+    // leaves the source pending, so the next start makes it. Unknown ids are ignored.
     QFuture<void> reprocess(const QString &sourceId);
 
-    // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
+    // Rebuilds the note from scratch, at once and over the user's edits made before the call (an
+    // edit stored after it is kept, as by reprocess): a file source's text is
     // read again from its stored file and stored (the stored text stays, unwritten, when that
     // gives nothing, for example when the file is gone; a log line names the missing file) and
     // an image's text is recognised again. Unknown ids are ignored.
@@ -179,7 +187,8 @@ public:
 
     // Stops for good: cancels the note request in flight (its source goes back to pending with
     // the attempt given back), the timer and the monitor, and returns once the queue's thread
-    // has ended. Notes kept because their store failed (already paid for) are then stored, with
+    // has ended. Sources whose remake was asked and not begun are marked pending (within
+    // quitLockWait). Notes kept because their store failed (already paid for) are then stored, with
     // their keyword entries, if the database takes them within quitLockWait; their vectors come
     // from the next start's backfill. One still refused is lost and its source written again at
     // the next start (logged). Every later call does nothing. The database's stop hook (erasing
@@ -220,9 +229,25 @@ private:
     void finishWaiters(std::vector<Promise> &pending);
     void finishSettledIfIdle();
     void recover();
+    // A remake of a note: when it was asked, and whether the note was the user's own when it
+    // began (then only an edit after the ask is kept).
+    struct RemakeAsk {
+        QDateTime askedAt;
+        bool overHandEdit = false;
+    };
+    // True, inside a read or write, when the stored note of id is one the user edited by hand
+    // after ask: the remake must not replace it.
+    static bool keepsHandEdit(storage::SqlConnection &db, const QString &id, const RemakeAsk &ask);
+    // The source's state as the remake that found the user's note kept leaves it.
+    void keepHandEdit(const QString &id);
+    // Marks pending the sources whose remake was asked and never began (at stop).
+    void recordDueRemakes();
+    // What a note is made from, to tell a remake of an unchanged text.
+    static size_t inputFingerprint(const storage::Source &source);
     // False when the source's start could not be written (nothing was sent) or its note could
     // not be stored (the note is kept for the next pass): the pass stops.
-    bool process(storage::Source source, bool force);
+    // remake: the remake that asked for the note (force), none for a pass.
+    bool process(storage::Source source, bool force, const std::optional<RemakeAsk> &remake = std::nullopt);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
     // stop() without storing the kept notes; false when the queue had already stopped.
@@ -230,16 +255,22 @@ private:
     void storeKeptNotesAtQuit();
     // Marks the note of source (as read just now) to be made again, storing reread as its text
     // when given (a file read again), then writes its note again.
-    void remakeNote(storage::Source source, const std::optional<QString> &reread);
+    void remakeNote(storage::Source source, const std::optional<QString> &reread, const QDateTime &askedAt);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
     // counted: the attempt count of a kept note, whose request was counted when it was sent.
-    Result<void, storage::DatabaseError> markProcessing(storage::Source &source, std::optional<qint64> counted);
+    // A remake's start is refused (false, nothing written) when keepsHandEdit says so.
+    Result<bool, storage::DatabaseError> markProcessing(storage::Source &source, std::optional<qint64> counted,
+                                                        const std::optional<RemakeAsk> &remake);
     // None: writes work (again).
     void setStorageBlocked(std::optional<StorageBlock> block);
     void markNoText(storage::Source &source);
-    bool storeNote(storage::Source &source, const GeneratedNote &note);
+    // Also false, with kept set and nothing written, when the remake finds the user's note kept.
+    bool storeNote(storage::Source &source, const GeneratedNote &note, const std::optional<RemakeAsk> &remake,
+                   bool &kept);
     // The note's file and the row's note columns, written; what storeNote and the quit share.
-    Result<void, storage::StorageError> writeNote(storage::Source &source, const GeneratedNote &note);
+    // False when the remake found the user's note kept (nothing written).
+    Result<bool, storage::StorageError> writeNote(storage::Source &source, const GeneratedNote &note,
+                                                  const std::optional<RemakeAsk> &remake = std::nullopt);
     // Stores the notes whose answer arrived but whose store failed; false when one still cannot
     // be stored (the pass stops: the next answer could not be stored either).
     bool storeHeldNotes();
@@ -274,6 +305,8 @@ private:
     mutable std::mutex m_postMutex;
     bool m_stopped = false; // guarded by m_postMutex
     std::atomic<quint64> m_remakeAsks{0}; // reprocess() calls so far; any thread
+    // Ids whose remake was asked and has not begun; guarded by m_postMutex.
+    QSet<QString> m_remakesDue;
 
     // Owned by the creating thread.
     std::unique_ptr<platform::NetworkMonitor> m_monitor;
@@ -289,12 +322,16 @@ private:
     struct HeldNote {
         GeneratedNote note;
         qint64 attempts = 0;
+        std::optional<RemakeAsk> remake; // the remake it answers, if any
     };
     // By source id: stored again before any new request is sent, never asked for twice.
     QHash<QString, HeldNote> m_heldNotes;
     // By source id: how many remakes had been asked when its last remake began. Those asked up
     // to then are answered by it: it read the text their callers had stored.
     QHash<QString, quint64> m_remakeBegun;
+    // By source id: inputFingerprint of the text its last note was made from, when a remake
+    // made it.
+    QHash<QString, size_t> m_madeFrom;
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;

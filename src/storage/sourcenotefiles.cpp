@@ -14,8 +14,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorlin::storage {
 
@@ -35,6 +38,47 @@ void undoFileWrite(const QString &file, bool inPlace, const std::optional<QStrin
         setSourceIdAttribute(sourceId, file);
 }
 
+// Held while one memo's note is written: the page's hand edit and the queue's note run on
+// different threads, and a file written between the other's check and its row would be lost.
+class OneWriterOf {
+public:
+    explicit OneWriterOf(QString id) : m_id(std::move(id))
+    {
+        std::unique_lock lock(mutex());
+        turn().wait(lock, [this] { return !writing().contains(m_id); });
+        writing().insert(m_id);
+    }
+    ~OneWriterOf()
+    {
+        {
+            std::lock_guard lock(mutex());
+            writing().remove(m_id);
+        }
+        turn().notify_all();
+    }
+    OneWriterOf(const OneWriterOf &) = delete;
+    OneWriterOf &operator=(const OneWriterOf &) = delete;
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable &turn()
+    {
+        static std::condition_variable c;
+        return c;
+    }
+    static QSet<QString> &writing() // guarded by mutex()
+    {
+        static QSet<QString> ids;
+        return ids;
+    }
+
+    QString m_id;
+};
+
 } // namespace
 
 SourceNoteFiles::SourceNoteFiles(const SourceRepository &repository)
@@ -47,12 +91,43 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
                                                            std::optional<qint64> version,
                                                            std::optional<QDateTime> updatedAt) const
 {
+    return write(text, source, reason, version, updatedAt, {}, nullptr);
+}
+
+Result<bool, StorageError> SourceNoteFiles::writeMarkdownUnless(
+    const QString &text, Source &source, SourceRevisionReason reason,
+    const std::function<bool(SqlConnection &)> &keepStored) const
+{
+    bool kept = false;
+    auto written = write(text, source, reason, std::nullopt, std::nullopt, keepStored, &kept);
+    if (kept)
+        return false;
+    if (!written)
+        return fail(written.error());
+    return true;
+}
+
+Result<void, StorageError> SourceNoteFiles::write(const QString &text, Source &source, SourceRevisionReason reason,
+                                                  std::optional<qint64> version,
+                                                  std::optional<QDateTime> updatedAt,
+                                                  const std::function<bool(SqlConnection &)> &keepStored,
+                                                  bool *kept) const
+{
+    const OneWriterOf writer(source.id);
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
     std::optional<Source> stored;
+    // Aborts the read or write it runs in, which leaves the file and the row as they were.
+    const auto refuseIfKept = [&](SqlConnection &db) {
+        if (keepStored && keepStored(db)) {
+            *kept = true;
+            throw DatabaseError::notFound(QStringLiteral("the stored note of %1 is kept").arg(source.id));
+        }
+    };
 
     NoteFileWriter::Policy policy(noteRevisionTable, source.id, version);
     policy.readStored = [&](SqlConnection &db) {
+        refuseIfKept(db);
         stored = SourceRepository::source(db, source.id);
         const Source &base = stored ? *stored : source;
         NoteFileWriter::StoredFile file;
@@ -70,6 +145,7 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         return file;
     };
     policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
+        refuseIfKept(db);
         value.markdownReason = reason;
         value.markdownVersion = file.version;
         SourceRepository::saveProcessed(db, value);
@@ -100,6 +176,7 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     };
     policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
+        refuseIfKept(db);
         value.markdownPath = m_locations.storedPath(file);
         value.folder = stored ? stored->folder : source.folder;
         value.markdownStatus = MarkdownStatus::completed;

@@ -10,20 +10,23 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quorlin::storage {
 
 class DatabaseQueue;
 class SourceRepository;
+class SqlConnection;
 
 // The note file of a memo and its revisions: writing (through the one NoteFileWriter),
 // versioning, pruning, checkbox toggles and removing a deleted memo's files. Each database step
 // is its own read or write on the queue; the file step always comes before the rows that point
 // at it, and an old file is removed last.
 //
-// Threads: any thread; a small value over the shared queue that takes no locks. Nothing orders
-// two file operations on the same memo; callers do not run them concurrently.
+// Threads: any thread; a small value over the shared queue. Note writes of one memo wait for
+// each other (the page's hand edit and the queue's note run on different threads); nothing else
+// orders two file operations on the same memo.
 class SourceNoteFiles {
 public:
     // Works on the memos and note files of repository.
@@ -43,6 +46,13 @@ public:
                                              SourceRevisionReason reason,
                                              std::optional<qint64> version = std::nullopt,
                                              std::optional<QDateTime> updatedAt = std::nullopt) const;
+    // writeMarkdown for a note made by the program, refused while keepStored (run on the stored
+    // row's connection, before anything is written and again inside the write that stores the
+    // row) says the stored note must stay: then nothing is written, source is unchanged and the
+    // answer is false. Writes of one memo's note through these two functions never overlap, so
+    // no other note write can land between that check and the store.
+    Result<bool, StorageError> writeMarkdownUnless(const QString &text, Source &source, SourceRevisionReason reason,
+                                                   const std::function<bool(SqlConnection &)> &keepStored) const;
     // Removes the snapshot file (failure ignored) and the row.
     Result<void, DatabaseError> deleteRevision(const SourceRevision &revision) const;
     // Stores a checkbox toggle in place: true when text differs from the note file only in
@@ -62,6 +72,10 @@ public:
     Result<std::optional<QStringList>, DatabaseError> deleteMemo(const QString &sourceId) const;
 
 private:
+    Result<void, StorageError> write(const QString &text, Source &source, SourceRevisionReason reason,
+                                     std::optional<qint64> version, std::optional<QDateTime> updatedAt,
+                                     const std::function<bool(SqlConnection &)> &keepStored, bool *kept) const;
+
     DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };

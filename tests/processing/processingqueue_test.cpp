@@ -361,17 +361,21 @@ TEST_F(ProcessingQueueTest, NotesAreMadeFromTheStoredTextAndNeverWriteIt)
 }
 
 // Remakes of one memo asked before one of them began are made once, from the text stored by
-// then; one asked while a remake runs is made again after it.
+// then; one asked while a remake runs is made again after it only when the text changed
+// meanwhile (a second page of the memo asks for the text the first one's remake reads).
 TEST_F(ProcessingQueueTest, RemakesAskedBeforeOneBeginsAreMadeOnce)
 {
     const struct {
         const char *name;
         int askedWhileBusy; // while the queue makes another memo's note
         int askedWhileMade; // while the remake itself is made
-        int made;
+        bool changedWhileMade; // a newer text is stored while the remake is made
+        QStringList madeFrom;
     } cases[] = {
-        {"asked twice while the queue is busy", 2, 0, 1},
-        {"asked while busy, then while it is made", 1, 1, 2},
+        {"asked twice while the queue is busy", 2, 0, false, {QStringLiteral("v2")}},
+        {"asked while busy, then while it is made", 1, 1, false, {QStringLiteral("v2")}},
+        {"asked while busy, then while it is made from an older text", 1, 1, true,
+         {QStringLiteral("v2"), QStringLiteral("v3")}},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -393,14 +397,17 @@ TEST_F(ProcessingQueueTest, RemakesAskedBeforeOneBeginsAreMadeOnce)
                 execute(QStringLiteral("UPDATE source SET content = 'v2' WHERE id = '%1'").arg(id));
             } else if (source.id == id) {
                 madeFrom.append(source.content.value_or(QString()));
-                for (; remadeDuring < c.askedWhileMade; ++remadeDuring)
+                for (; remadeDuring < c.askedWhileMade; ++remadeDuring) {
+                    if (c.changedWhileMade)
+                        execute(QStringLiteral("UPDATE source SET content = 'v3' WHERE id = '%1'").arg(id));
                     (void)queue().reprocess(id);
+                }
             }
         };
         queue().setMarkdownGenerator(generator);
         settle();
 
-        EXPECT_EQ(madeFrom, QStringList(c.made, QStringLiteral("v2")));
+        EXPECT_EQ(madeFrom, c.madeFrom);
     }
 }
 

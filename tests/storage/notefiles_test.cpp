@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,66 @@ TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
     if (attributesWork()) {
         EXPECT_EQ(sourceIdAttribute(dataPath(QStringLiteral("notes/Old.md"))), source.id);
     }
+}
+
+// A note the program made is not written over one that must stay (the user's, edited since the
+// note was asked for), whether that shows before anything is written or only in the write that
+// would store the new row: the file, the row and the revisions stay as they were.
+TEST_F(NoteFilesTest, AProgramsNoteIsRefusedWhileTheStoredNoteMustStay)
+{
+    const struct {
+        const char *name;
+        int keptFromCheck; // the first check that says the stored note stays (1: before any write)
+        QString title;     // the new row's title: the same name rewrites the file in place
+        QString text;
+    } cases[] = {
+        {"kept before anything is written", 1, QStringLiteral("Mine"), QStringLiteral("generated")},
+        {"kept in the store, file rewritten in place", 2, QStringLiteral("Mine"), QStringLiteral("generated")},
+        {"kept in the store, file under a new name", 2, QStringLiteral("Other"), QStringLiteral("generated")},
+        {"kept in the store of an equal text", 2, QStringLiteral("Mine"), QStringLiteral("my text")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source = makeSource(QStringLiteral("Mine"));
+        insert(source);
+        write(source, QStringLiteral("first"));
+        source.markdownEdited = true;
+        write(source, QStringLiteral("my text"), SourceRevisionReason::edit);
+        const Source before = *stored(source.id);
+        const qsizetype revisions = revisionsOf(source.id).size();
+
+        Source generated = before;
+        generated.markdownEdited = false;
+        generated.title = c.title;
+        int checks = 0;
+        auto written = SourceNoteFiles(*m_repository)
+                           .writeMarkdownUnless(c.text, generated, SourceRevisionReason::generation,
+                                                [&](SqlConnection &) { return ++checks >= c.keptFromCheck; });
+
+        ASSERT_TRUE(written.ok()) << written.error().reason().toStdString();
+        EXPECT_FALSE(written.value());
+        EXPECT_EQ(checks, c.keptFromCheck);
+        EXPECT_EQ(generated.title, c.title); // the caller's value is left as it was
+        EXPECT_EQ(generated.markdownPath, before.markdownPath);
+        EXPECT_EQ(stored(source.id), before);
+        EXPECT_EQ(readText(dataPath(*before.markdownPath)), QStringLiteral("my text"));
+        EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Other.md"))));
+        // Refused in the store, the snapshot of the kept text stays, as after any failed store.
+        const bool snapshotted = c.keptFromCheck == 2 && c.text != QStringLiteral("my text");
+        EXPECT_EQ(revisionsOf(source.id).size(), revisions + (snapshotted ? 1 : 0));
+        exec(QStringLiteral("DELETE FROM source WHERE id = ?"), {source.id});
+        QFile::remove(dataPath(*before.markdownPath));
+    }
+
+    // Nothing to keep: written as any note.
+    Source source = makeSource(QStringLiteral("Free"));
+    insert(source);
+    auto written = SourceNoteFiles(*m_repository)
+                       .writeMarkdownUnless(QStringLiteral("note"), source, SourceRevisionReason::generation,
+                                            [](SqlConnection &) { return false; });
+    ASSERT_TRUE(written.ok());
+    EXPECT_TRUE(written.value());
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("note"));
 }
 
 TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)

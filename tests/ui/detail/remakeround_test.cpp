@@ -177,13 +177,13 @@ struct LateTextCase {
     friend void PrintTo(const LateTextCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class LateTextTest : public RemakeRoundTest, public ::testing::WithParamInterface<LateTextCase> {
+// Every note quotes the text it was asked about, so the note file shows which text it was made
+// from; a request waits for the test while m_holdRequests is set.
+class QuotedNotesTest : public RemakeRoundTest {
 protected:
     void SetUp() override
     {
         RemakeRoundTest::SetUp();
-        // Every note quotes the text it was asked about, so the note file shows which text it
-        // was made from; a request waits for the test while m_holdRequests is set.
         m_server.setResponder(quorlin::test::FakeOpenAIServer::chatPath, [this](const quorlin::test::ReceivedRequest &request) {
             const QJsonObject note{{QStringLiteral("title"), QStringLiteral("메모")},
                                    {QStringLiteral("markdown"), QStringLiteral("# 메모\n\n") + askedText(request)},
@@ -205,6 +205,8 @@ protected:
 
     std::atomic<bool> m_holdRequests = true;
 };
+
+class LateTextTest : public QuotedNotesTest, public ::testing::WithParamInterface<LateTextCase> {};
 
 TEST_P(LateTextTest, TheNoteFollowsTheTextStoredLast)
 {
@@ -315,6 +317,194 @@ INSTANTIATE_TEST_SUITE_P(
                       LateTextCase{"idle queue, page left", false, PageGoes::leaves},
                       LateTextCase{"idle queue, tab closed", false, PageGoes::tabClosed},
                       LateTextCase{"idle queue, quit after the queue's write", false, PageGoes::quitAfterTheQueuesWrite}),
+    quorlin::test::CaseNames());
+
+// ---- The note follows the last text, and the user's own note wins ----------------------------
+
+// What happens to the memo once its text changed: the user polishes the note by hand while the
+// remake waits behind another memo's note, or while it is at the AI; the program quits with the
+// remake still waiting; it crashes during the third remake; the page is left as its remake
+// begins with a text stored after it was asked; a second pane shows the memo.
+enum class NoteRound { handEditWhileQueued, handEditAtTheAI, dueAtAQuit, crashDuringARemake, leftAsItBegins, twoPanes };
+
+struct NoteRoundCase {
+    const char *name;
+    NoteRound round;
+    bool handEditKept;
+    friend void PrintTo(const NoteRoundCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class NoteRoundTest : public QuotedNotesTest, public ::testing::WithParamInterface<NoteRoundCase> {
+protected:
+    // The texts of the memo's note requests from the index since on.
+    QStringList askedSince(qsizetype since, const QString &memoStart) const
+    {
+        QStringList texts;
+        const QList<quorlin::test::ReceivedRequest> asked = m_server.chatRequests();
+        for (qsizetype i = since; i < asked.size(); ++i) {
+            if (askedText(asked.at(i)).startsWith(memoStart))
+                texts.append(askedText(asked.at(i)));
+        }
+        return texts;
+    }
+    void execute(const QString &sql)
+    {
+        ASSERT_TRUE(m_database->dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+    }
+};
+
+TEST_P(NoteRoundTest, TheNoteIsMadeOnceFromTheLastTextAndTheUsersOwnNoteWins)
+{
+    const NoteRoundCase &c = GetParam();
+    const QString v0 = QStringLiteral("장보기");
+    const QString mine = QStringLiteral("# 내가 다듬은 정리\n\n- 우유 두 통");
+    addMemo(memoId, v0, storage::ProcessingStatus::completed);
+    auto saves = std::make_unique<app::MemoSaves>(*m_repository, app::MemoSaves::draftFileIn(locations().supportDirectory()),
+                                                  &m_pageClock);
+    auto model = std::make_unique<SourceDetailModel>(row(memoId), setup(*saves));
+    std::unique_ptr<SourceDetailModel> second;
+    const auto settled = [&] {
+        return (!model || !model->isWorking()) && (!second || !second->isWorking()) && (!saves || !saves->isWorking());
+    };
+    const auto remade = [&] {
+        return settled() && (!model || !model->isRefreshingNote()) && (!second || !second->isRefreshingNote());
+    };
+    model->appear();
+    if (c.round == NoteRound::twoPanes) {
+        second = std::make_unique<SourceDetailModel>(row(memoId), setup(*saves));
+        second->appear();
+    }
+    ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
+    // Types text on the first page, lets its save be stored and its remake timer run out.
+    const auto typeAndWait = [&](const QString &text) {
+        model->setNoteDraft(text);
+        m_pageClock.advance(600ms);
+        ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
+        m_pageClock.advance(30s);
+        ASSERT_TRUE(model->isRefreshingNote());
+        ASSERT_TRUE(quorlin::test::processEventsUntil(settled)); // the queue was asked
+    };
+    const auto answerAll = [&] {
+        m_holdRequests = false;
+        m_server.releaseWaiting();
+    };
+    const auto restart = [&] {
+        m_queue->stop();
+        model.reset();
+        saves.reset();
+    };
+    const bool queueBusy = c.round == NoteRound::handEditWhileQueued || c.round == NoteRound::dueAtAQuit
+        || c.round == NoteRound::leftAsItBegins;
+    if (queueBusy) {
+        addMemo(otherMemoId, QStringLiteral("다른 메모"), storage::ProcessingStatus::pending);
+        (void)m_queue->kick();
+        ASSERT_TRUE(requestsReach(1));
+    }
+    QString last = v0 + QStringLiteral(" 우유");
+    qsizetype since = m_server.chatRequests().size();
+
+    switch (c.round) {
+    case NoteRound::handEditWhileQueued:
+    case NoteRound::handEditAtTheAI:
+        typeAndWait(last);
+        if (c.round == NoteRound::handEditAtTheAI) {
+            ASSERT_TRUE(requestsReach(since + 1));
+        }
+        model->startEditing();
+        model->setDraft(mine);
+        model->saveEdit();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isEditing() && settled(); }));
+        answerAll();
+        break;
+    case NoteRound::dueAtAQuit:
+        typeAndWait(last);
+        restart();
+        EXPECT_EQ(row(memoId).processingStatus, storage::ProcessingStatus::pending) << "the remake waits for the next start";
+        answerAll();
+        startQueue();
+        break;
+    case NoteRound::crashDuringARemake: {
+        m_holdRequests = false;
+        for (const QString &earlier : {QStringLiteral(" 하나"), QStringLiteral(" 둘")}) {
+            typeAndWait(v0 + earlier);
+            ASSERT_TRUE(quorlin::test::processEventsUntil(remade));
+        }
+        m_holdRequests = true;
+        since = m_server.chatRequests().size();
+        typeAndWait(last);
+        ASSERT_TRUE(requestsReach(since + 1));
+        const storage::Source during = row(memoId);
+        ASSERT_EQ(during.processingStatus, storage::ProcessingStatus::processing);
+        restart();
+        // The row as a crash leaves it.
+        execute(QStringLiteral("UPDATE source_state SET processing_status = 'processing', markdown_status = "
+                               "'processing', processing_attempts = %1 WHERE source_id = '%2'")
+                    .arg(during.processingAttempts)
+                    .arg(memoId));
+        since = m_server.chatRequests().size();
+        answerAll();
+        startQueue();
+        break;
+    }
+    case NoteRound::leftAsItBegins:
+        // The remake waits with the first text; the second is stored before it begins, and the
+        // page is left once it has begun with that one.
+        typeAndWait(v0 + QStringLiteral(" 우"));
+        model->setNoteDraft(last);
+        m_pageClock.advance(600ms);
+        ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
+        m_server.releaseWaiting();
+        ASSERT_TRUE(requestsReach(since + 1));
+        m_pageClock.advance(700ms);
+        model->leave();
+        answerAll();
+        break;
+    case NoteRound::twoPanes:
+        typeAndWait(last);
+        ASSERT_TRUE(requestsReach(since + 1));
+        answerAll();
+        ASSERT_TRUE(quorlin::test::processEventsUntil(remade));
+        // A pane that found the note being made asks again once its timer runs out.
+        m_pageClock.advance(30s);
+        break;
+    }
+    ASSERT_TRUE(quorlin::test::processEventsUntil(remade));
+    settleQueue();
+    m_pageClock.advance(30s); // no page asks again once the note follows its text
+    ASSERT_TRUE(quorlin::test::processEventsUntil(remade));
+    settleQueue();
+
+    const storage::Source stored = row(memoId);
+    EXPECT_EQ(stored.content, last);
+    EXPECT_EQ(stored.processingStatus, storage::ProcessingStatus::completed);
+    EXPECT_EQ(stored.markdownStatus, storage::MarkdownStatus::completed);
+    EXPECT_FALSE(stored.markdownError.has_value()) << stored.markdownError.value_or(QString()).toStdString();
+    EXPECT_EQ(stored.markdownEdited, c.handEditKept);
+    EXPECT_EQ(stored.loadMarkdown(locations()), c.handEditKept ? mine : QStringLiteral("# 메모\n\n") + last);
+    const QStringList asked = askedSince(since, v0);
+    if (c.round == NoteRound::handEditWhileQueued) {
+        EXPECT_EQ(asked, QStringList()) << "nothing is sent for a note the user wrote";
+    } else {
+        EXPECT_EQ(asked, QStringList{last});
+    }
+    if (model) {
+        EXPECT_EQ(model->noteManuallyEdited(), c.handEditKept);
+        EXPECT_EQ(model->noteStatus(), storage::MarkdownStatus::completed);
+        EXPECT_FALSE(model->noteChangedSinceSummary());
+        model->leave();
+    }
+    if (second)
+        second->leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteRoundTest,
+    ::testing::Values(NoteRoundCase{"hand edit while the remake waits", NoteRound::handEditWhileQueued, true},
+                      NoteRoundCase{"hand edit while the remake is at the AI", NoteRound::handEditAtTheAI, true},
+                      NoteRoundCase{"remake due at a quit", NoteRound::dueAtAQuit, false},
+                      NoteRoundCase{"crash during a third remake", NoteRound::crashDuringARemake, false},
+                      NoteRoundCase{"page left as its remake begins", NoteRound::leftAsItBegins, false},
+                      NoteRoundCase{"two panes of the memo", NoteRound::twoPanes, false}),
     quorlin::test::CaseNames());
 
 } // namespace
