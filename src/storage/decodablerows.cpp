@@ -52,7 +52,7 @@ bool readsAs(StoredKind kind, sqlite3_value *value)
         break;
     }
     if (!Source::readsText(kind))
-        return Source::decodes(kind, QVariant(QString()));
+        return true;
     const auto *bytes = sqlite3_value_text(value);
     const int size = sqlite3_value_bytes(value);
     if (kind == StoredKind::integer || kind == StoredKind::optionalInteger)

@@ -8,6 +8,8 @@
 #include "storage/recordrow.h"
 #include "storage/sourcestatetable.h"
 
+#include <algorithm>
+
 namespace quorlin::storage {
 
 namespace {
@@ -192,20 +194,27 @@ namespace {
 // field readings below then accept the row as the rule does.
 void checkDecodable(const QVariantMap &row)
 {
-    // The names as the row's keys, made once: a list reads this for every memo.
-    static const QStringList names = [] {
-        QStringList made;
+    // The rule's columns in the order of the row's keys, made once: the row is walked beside them
+    // rather than searched for each (a list decodes every memo).
+    struct Named {
+        QString name;
+        Source::DecodedColumn column;
+    };
+    static const QList<Named> byName = [] {
+        QList<Named> made;
         for (const Source::DecodedColumn &column : Source::decodedColumns())
-            made.append(QString(column.name));
+            made.append({QString(column.name), column});
+        std::sort(made.begin(), made.end(), [](const Named &a, const Named &b) { return a.name < b.name; });
         return made;
     }();
-    const QList<Source::DecodedColumn> &columns = Source::decodedColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const auto value = row.constFind(names.at(i));
-        if (value == row.constEnd())
-            throw recordrow::decodingError(columns.at(i).name, QStringLiteral("column missing"));
-        if (!Source::decodes(columns.at(i).kind, *value))
-            throw recordrow::decodingError(columns.at(i).name,
+    auto value = row.constBegin();
+    for (const Named &named : byName) {
+        while (value != row.constEnd() && value.key() < named.name)
+            ++value;
+        if (value == row.constEnd() || value.key() != named.name)
+            throw recordrow::decodingError(named.column.name, QStringLiteral("column missing"));
+        if (!Source::decodes(named.column.kind, *value))
+            throw recordrow::decodingError(named.column.name,
                                            QStringLiteral("unreadable value \"%1\"").arg(value->toString()));
     }
 }

@@ -106,7 +106,7 @@ struct Source {
     // kind: NULL only where optional, never a blob, any other value of a text kind, and for the
     // others what the field's reading accepts.
     static bool decodes(StoredKind kind, const QVariant &value);
-    // Whether decodes() looks into a text for kind; for the text kinds a text's class decides.
+    // Whether decodes() looks into a text for kind; when not, every text reads as kind.
     static bool readsText(StoredKind kind);
 
     QString id; // upper-case hyphenated UUID text, given by the capture or import
