@@ -6,11 +6,11 @@ struct sqlite3;
 
 namespace quorlin::storage {
 
-// Which memo rows the lists can show, told in SQL. A row whose type, capture or creation time,
-// note change time, note reason, processing status or note status cannot be decoded (a value a
-// newer version wrote, or damage) is passed over by every list; a count of what the lists show
-// leaves it out by condition(), which decides each of those values with the readers the row's
-// decoding uses (Source::fromRow), so the count is the rows the lists give.
+// Which memo rows the lists can show, told in SQL. A row that the decoding refuses (a value a
+// newer version wrote, or damage: an unknown name, a word in an integer column, a blob, a NULL
+// where a value is needed) is passed over by every list; a count of what the lists show leaves
+// it out by condition(), which applies the decoding's own rule (Source::decodedColumns and
+// Source::decodes) to every column a list row holds, so the count is the rows the lists give.
 //
 // The condition calls a function that every SqlConnection defines as it opens (install()): in
 // plain SQL the time checks alone cost a count of 100 000 memos four times as much.
@@ -22,7 +22,7 @@ public:
     // of memory), and every statement that uses it then fails to prepare.
     static bool install(sqlite3 *db);
 
-    // True of the rows the decoding reads those values of, over table "source"'s own columns and
+    // True of the rows the decoding reads, over table "source"'s own columns but the bodies and
     // the state that SourceStateTable::join() adds; each of those columns is in the index
     // "idx_source_head", which a query that reads no other column of the memo scans alone.
     static const QString &condition();

@@ -8,6 +8,8 @@
 #include "storage/recordrow.h"
 #include "storage/sourcestatetable.h"
 
+#include <algorithm>
+
 namespace quorlin::storage {
 
 namespace {
@@ -111,10 +113,131 @@ bool isFinished(MarkdownStatus status)
     return status == MarkdownStatus::completed || status == MarkdownStatus::failed;
 }
 
+const QList<Source::DecodedColumn> &Source::decodedColumns()
+{
+    using K = StoredKind;
+    static const QList<DecodedColumn> columns = {
+        {Columns::id, K::text},
+        {Columns::type, K::sourceType},
+        {Columns::title, K::optionalText},
+        {Columns::titleEdited, K::integer},
+        {Columns::content, K::optionalText, true},
+        {Columns::screenshotPath, K::optionalText},
+        {Columns::filePath, K::optionalText},
+        {Columns::audioPath, K::optionalText},
+        {Columns::ocrText, K::optionalText, true},
+        {Columns::transcript, K::optionalText, true},
+        {Columns::userNote, K::optionalText, true},
+        {Columns::application, K::optionalText},
+        {Columns::windowTitle, K::optionalText},
+        {Columns::url, K::optionalText},
+        {Columns::capturedAt, K::time},
+        {Columns::createdAt, K::time},
+        {Columns::processingStatus, K::processingStatus},
+        {Columns::summary, K::optionalText},
+        {Columns::topics, K::optionalText},
+        {Columns::processingAttempts, K::integer},
+        {Columns::markdownPath, K::optionalText},
+        {Columns::folder, K::optionalText},
+        {Columns::markdownStatus, K::markdownStatus},
+        {Columns::markdownUpdatedAt, K::optionalTime},
+        {Columns::markdownEdited, K::integer},
+        {Columns::markdownReason, K::revisionReason},
+        {Columns::markdownVersion, K::integer},
+        {Columns::markdownProgressDone, K::optionalInteger},
+        {Columns::markdownProgressTotal, K::optionalInteger},
+        {Columns::markdownError, K::optionalText},
+    };
+    return columns;
+}
+
+bool Source::readsText(StoredKind kind)
+{
+    return kind != StoredKind::text && kind != StoredKind::optionalText;
+}
+
+bool Source::decodes(StoredKind kind, const QVariant &value)
+{
+    using K = StoredKind;
+    if (value.isNull())
+        return kind == K::optionalText || kind == K::optionalInteger || kind == K::optionalTime;
+    if (value.typeId() == QMetaType::QByteArray)
+        return false;
+    switch (kind) {
+    case K::text:
+    case K::optionalText:
+        return true;
+    case K::integer:
+    case K::optionalInteger: {
+        bool ok = false;
+        value.toLongLong(&ok);
+        return ok;
+    }
+    case K::time:
+    case K::optionalTime:
+        return recordrow::dateTimeFromText(value.toString()).has_value();
+    case K::sourceType:
+        return sourceTypeFromName(value.toString()).has_value();
+    case K::processingStatus:
+        return processingStatusFromName(value.toString()).has_value();
+    case K::markdownStatus:
+        return markdownStatusFromName(value.toString()).has_value();
+    case K::revisionReason:
+        return sourceRevisionReasonFromName(value.toString()).has_value();
+    }
+    return false;
+}
+
+namespace {
+
+// Refuses row, naming the column, unless every column of the rule is there and decodes: the
+// field readings below then accept the row as the rule does.
+void checkDecodable(const QVariantMap &row)
+{
+    // The rule's columns in the order of the row's keys, made once: the row is walked beside them
+    // rather than searched for each (a list decodes every memo).
+    struct Named {
+        QString name;
+        Source::DecodedColumn column;
+    };
+    static const QList<Named> byName = [] {
+        QList<Named> made;
+        for (const Source::DecodedColumn &column : Source::decodedColumns())
+            made.append({QString(column.name), column});
+        std::sort(made.begin(), made.end(), [](const Named &a, const Named &b) { return a.name < b.name; });
+        return made;
+    }();
+    auto value = row.constBegin();
+    for (const Named &named : byName) {
+        while (value != row.constEnd() && value.key() < named.name)
+            ++value;
+        if (value == row.constEnd() || value.key() != named.name)
+            throw recordrow::decodingError(named.column.name, QStringLiteral("column missing"));
+        if (!Source::decodes(named.column.kind, *value))
+            throw recordrow::decodingError(named.column.name,
+                                           QStringLiteral("unreadable value \"%1\"").arg(value->toString()));
+    }
+}
+
+// The stored text of a time column the decoding read, when it is not in the form dateTimeText
+// writes (the only other form read is whole seconds); null otherwise.
+QString otherTimeForm(const QVariantMap &row, QLatin1String column)
+{
+    const QVariant value = row.value(QString(column));
+    if (value.isNull())
+        return QString();
+    QString text = value.toString();
+    constexpr qsizetype writtenLength = 23; // "yyyy-MM-dd HH:mm:ss.zzz"
+    return text.size() == writtenLength ? QString() : text;
+}
+
+} // namespace
+
 Source Source::fromRow(const QVariantMap &row)
 {
     using namespace recordrow;
     try {
+        checkDecodable(row);
         Source s;
         s.id = text(row, Columns::id);
         s.type = decodeEnum(row, Columns::type, &sourceTypeFromName);
@@ -150,6 +273,8 @@ Source Source::fromRow(const QVariantMap &row)
         s.markdownProgressDone = optionalInteger(row, Columns::markdownProgressDone);
         s.markdownProgressTotal = optionalInteger(row, Columns::markdownProgressTotal);
         s.markdownError = optionalText(row, Columns::markdownError);
+        s.capturedAtText = otherTimeForm(row, Columns::capturedAt);
+        s.markdownUpdatedAtText = otherTimeForm(row, Columns::markdownUpdatedAt);
         return s;
     } catch (const DatabaseError &error) {
         throw error.withContext(
@@ -205,6 +330,18 @@ void Source::save(SqlConnection &db) const
     recordrow::saveRow(db, tableName, {Columns::id}, row);
     if (!SourceStateTable::write(db, id, state))
         throw DatabaseError::notFound(QStringLiteral("record not found in table \"source\": id=%1").arg(id));
+}
+
+QString Source::storedCapturedAt() const
+{
+    return capturedAtText.isNull() ? recordrow::dateTimeText(capturedAt) : capturedAtText;
+}
+
+QString Source::storedChangedAt() const
+{
+    if (!markdownUpdatedAt)
+        return storedCapturedAt();
+    return markdownUpdatedAtText.isNull() ? recordrow::dateTimeText(*markdownUpdatedAt) : markdownUpdatedAtText;
 }
 
 QString Source::displayTitle() const
@@ -271,9 +408,10 @@ Source Source::fromListRow(const QVariantMap &row)
 {
     // The bodies were not selected: absent here, not missing.
     QVariantMap whole = row;
-    for (const QLatin1String column :
-         {Columns::content, Columns::ocrText, Columns::transcript, Columns::userNote})
-        whole.insert(column, QVariant());
+    for (const DecodedColumn &column : decodedColumns()) {
+        if (column.body)
+            whole.insert(column.name, QVariant());
+    }
     Source s = fromRow(whole);
     s.bodiesOmitted = true;
     s.hasContent = row.value(QStringLiteral("has_content")).toLongLong() != 0;

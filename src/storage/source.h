@@ -35,6 +35,21 @@ std::optional<ProcessingStatus> processingStatusFromName(const QString &name);
 // True for completed and failed: no more work will change the text.
 bool isFinished(MarkdownStatus status);
 
+// How the decoding reads a stored value of a memo's column, by the kind of field it fills: a
+// flag reads as an integer, an enumeration as one of its case names.
+enum class StoredKind {
+    text,
+    optionalText,
+    integer,
+    optionalInteger,
+    time,
+    optionalTime,
+    sourceType,
+    processingStatus,
+    markdownStatus,
+    revisionReason,
+};
+
 // One captured item and its note (table "source"), also the memo model that every layer passes
 // around. A plain value: equal only when every field is; code that needs identity compares id.
 //
@@ -77,6 +92,23 @@ struct Source {
 
     enum class AttachmentKind { image, document, voice };
 
+    // A column the decoding reads, and how. Bodies are left out of the light list rows.
+    struct DecodedColumn {
+        QLatin1String name;
+        StoredKind kind;
+        bool body = false;
+    };
+    // Every column fromRow reads: the one rule of which stored rows can be read. fromRow and
+    // fromListRow refuse a row by it, and the counts of what the lists show leave out the rows
+    // it refuses (DecodableRows), so a column added here is decided alike in both.
+    static const QList<DecodedColumn> &decodedColumns();
+    // Whether the decoding reads value (a fetched row's value, as SqlStatement gives it) as
+    // kind: NULL only where optional, never a blob, any other value of a text kind, and for the
+    // others what the field's reading accepts.
+    static bool decodes(StoredKind kind, const QVariant &value);
+    // Whether decodes() looks into a text for kind; when not, every text reads as kind.
+    static bool readsText(StoredKind kind);
+
     QString id; // upper-case hyphenated UUID text, given by the capture or import
     SourceType type = SourceType::note;
     std::optional<QString> title;
@@ -107,6 +139,12 @@ struct Source {
     std::optional<qint64> markdownProgressDone;
     std::optional<qint64> markdownProgressTotal;
     std::optional<QString> markdownError;
+    // The stored texts of capturedAt and markdownUpdatedAt where they are not in dateTimeText's
+    // form (whole seconds, as older rows and the CURRENT_TIMESTAMP default write them), else
+    // null. The lists order by the stored text, which puts such a time before the same time
+    // written with milliseconds, so a page reads on after its last row's text as stored.
+    QString capturedAtText;
+    QString markdownUpdatedAtText;
 
     // Rows of the light list queries (SourceRepository::fetchListRows and friends) leave the
     // bodies unread: content, OCR text, transcript and note stay absent, and bodyHead holds the
@@ -128,6 +166,10 @@ struct Source {
     static Source fromListRow(const QVariantMap &row);
     // Every field by column name; absent optionals as NULL.
     QVariantMap toRow() const;
+    // The texts the row stores its capture time and its change time (the note file's, else the
+    // capture) in: the keys the lists sort by.
+    QString storedCapturedAt() const;
+    QString storedChangedAt() const;
 
     // Stores the whole row: every column of the row with this id is updated from the value, or
     // the value is inserted when no row has that id. Throws DatabaseError.

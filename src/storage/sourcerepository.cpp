@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 namespace quorlin::storage {
 
@@ -362,8 +363,9 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
                                       byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?"));
     std::optional<QVariantList> from;
     if (after) {
-        from = pageKey(order, recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt)),
-                       recordrow::dateTimeText(after->capturedAt), after->id);
+        // The keys as stored: a time rewritten in another form sorts elsewhere ("…:05" comes
+        // before "…:05.000"), and the page would start before or after the row.
+        from = pageKey(order, after->storedChangedAt(), after->storedCapturedAt(), after->id);
     }
     QList<Source> page;
     while (true) {
@@ -387,6 +389,14 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
             return page;
         from = storedPageKey(order, end.lastRow);
     }
+}
+
+// The key of a row in a page order, the values as stored.
+std::tuple<QString, QString, QString> sortKey(SourceRepository::ListPageOrder order, const Source &memo)
+{
+    if (order == SourceRepository::ListPageOrder::newestChange)
+        return {memo.storedChangedAt(), memo.storedCapturedAt(), memo.id};
+    return {memo.storedCapturedAt(), memo.id, QString()};
 }
 
 // A piece of a walk by id: scope (empty, or a condition followed by "AND ") narrows the rows.
@@ -429,6 +439,14 @@ QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder o
     return listPage(db, order, after, QString(), QString(), {}, limit, head);
 }
 
+bool SourceRepository::comesBefore(ListPageOrder order, const Source &a, const Source &b)
+{
+    // Times and ids are ASCII: their order as UTF-16 is SQLite's order of their bytes.
+    if (order == ListPageOrder::oldestCapture)
+        return sortKey(order, a) < sortKey(order, b);
+    return sortKey(order, b) < sortKey(order, a);
+}
+
 QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
 {
     QHash<QString, std::optional<QString>> heads;
@@ -464,15 +482,19 @@ QHash<QString, int> storedCountsByFolder(SqlConnection &db)
     return counts;
 }
 
-// Takes each memo whose folder the statement gives (an empty text: in no folder) off counts.
+// The columns of a memo that takeOff() reads: whether it is in no folder, by the condition the
+// counts use (an empty blob is no empty text), and its folder.
+const QLatin1String placeColumns("folder IS NULL OR folder = '', folder");
+
+// Takes each memo whose place the statement gives (placeColumns) off counts.
 void takeOff(SourceRepository::MemoCounts &counts, SqlStatement &folders)
 {
     while (folders.next()) {
-        const QString folder = folders.value(0).toString();
-        if (folder.isEmpty()) {
+        if (folders.value(0).toLongLong() != 0) {
             --counts.unfiled;
             continue;
         }
+        const QString folder = folders.value(1).toString();
         const auto count = counts.byFolder.find(folder);
         if (count != counts.byFolder.end() && --*count == 0)
             counts.byFolder.erase(count);
@@ -492,9 +514,10 @@ SourceRepository::MemoCounts SourceRepository::countShown(SqlConnection &db, con
     // Then those no list shows taken off where they are: the excluded and those that cannot be
     // decoded, found in one pass over the head index, which holds every value the condition
     // reads (the columns after the bodies would be reached only through every body's pages).
-    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 %2"
-                                                    "WHERE id IN (SELECT value FROM json_each(?)) OR NOT %3")
-                                         .arg(headIndex, SourceStateTable::join(), DecodableRows::condition()));
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT %1 FROM source INDEXED BY %2 %3"
+                                                    "WHERE id IN (SELECT value FROM json_each(?)) OR NOT %4")
+                                         .arg(placeColumns, headIndex, SourceStateTable::join(),
+                                              DecodableRows::condition()));
     hidden.bind(1, recordrow::jsonArrayText(excluded));
     takeOff(counts, hidden);
     return counts;
@@ -537,9 +560,9 @@ QHash<QString, int> SourceRepository::countByFolder(SqlConnection &db, const QSt
     if (excluded.isEmpty())
         return counts.byFolder;
     // The excluded memos' folders from the head index: the row's own lies behind its body.
-    SqlStatement hidden = db.prepare(QStringLiteral("SELECT coalesce(folder, '') FROM source INDEXED BY %1 "
+    SqlStatement hidden = db.prepare(QStringLiteral("SELECT %1 FROM source INDEXED BY %2 "
                                                     "WHERE id IN (SELECT value FROM json_each(?))")
-                                         .arg(headIndex));
+                                         .arg(placeColumns, headIndex));
     hidden.bind(1, recordrow::jsonArrayText(excluded));
     takeOff(counts, hidden);
     return counts.byFolder;
@@ -574,11 +597,17 @@ QStringList SourceRepository::idsContaining(SqlConnection &db, const QString &te
 QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime &from,
                                               const QDateTime &to, int limit)
 {
-    // Stored times sort as text in time order, so the bounds compare in their stored form.
+    // Stored times sort as text in time order, so the bounds compare in a stored form: a bound
+    // on a whole second in the whole-second form, which sorts before that second's times in
+    // either form (a row stored as "…:05" lies before "…:05.000") and after every earlier time.
+    const auto bound = [](const QDateTime &time) {
+        const QString text = recordrow::dateTimeText(time);
+        return time.time().msec() == 0 ? text.left(text.size() - 4) : text;
+    };
     return fetchReadable(db,
                    wholeRowSelect() + QStringLiteral("WHERE captured_at >= ? AND captured_at < ? "
                                                      "ORDER BY captured_at DESC LIMIT ?"),
-                   {recordrow::dateTimeText(from), recordrow::dateTimeText(to), limit});
+                   {bound(from), bound(to), limit});
 }
 
 QList<Source> SourceRepository::fetchRecent(SqlConnection &db, int limit)

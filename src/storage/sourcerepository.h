@@ -112,6 +112,10 @@ public:
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                               const Source *after, const QStringList &excluded,
                                               int limit);
+    // Whether a comes before b in order as the pages give them: by the keys as stored (the change
+    // time, the capture time), ties by id. A list that places a changed memo among the rows it
+    // read keeps the pages' order, so the next page reads on from its last row.
+    static bool comesBefore(ListPageOrder order, const Source &a, const Source &b);
     // Whether a list read brings each row's body head, or leaves it absent for bodyHeads() to
     // read for the rows that are shown (a list of 100 000 memos shows a few dozen).
     enum class BodyHead { read, left };

@@ -3,6 +3,7 @@
 #include "storage/filetypes.h"
 #include "storage/imagemimetype.h"
 #include "storage/recordrow.h"
+#include "storage/sourcestatetable.h"
 #include "storage/sqlconnection.h"
 #include "support/casenames.h"
 #include "support/fullsource.h"
@@ -66,6 +67,32 @@ TEST_F(SourceRecordTest, DefaultTimestampsWithoutMillisecondsAreRead)
     EXPECT_EQ(source->capturedAt, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), QTimeZone::utc()));
     EXPECT_EQ(source->processingStatus, ProcessingStatus::pending);
     EXPECT_EQ(source->markdownReason, SourceRevisionReason::generation);
+    // The lists' key is the text as stored; a time written by this version keeps no copy.
+    EXPECT_EQ(source->storedCapturedAt(), QStringLiteral("2026-02-03 04:05:06"));
+    EXPECT_EQ(source->storedChangedAt(), QStringLiteral("2026-02-03 04:05:06"));
+    const Source written = makeSource(QString(), at(1, 12, 0, 5));
+    insert(written);
+    EXPECT_EQ(stored(written.id), written);
+    EXPECT_EQ(stored(written.id)->storedCapturedAt(), QStringLiteral("2026-03-01 12:00:00.005"));
+}
+
+// The decoding's table names every column a memo is written with, and a list row holds all of
+// them but the bodies: a column added to the record is decided alike by the lists and the counts.
+TEST(SourceColumnsTest, TheDecodedColumnsAreEveryColumnWrittenAndListRowsHoldAllButTheBodies)
+{
+    QStringList decoded;
+    QStringList listed;
+    for (const Source::DecodedColumn &column : Source::decodedColumns()) {
+        decoded.append(column.name);
+        if (!column.body)
+            listed.append(column.name);
+    }
+    decoded.sort();
+    EXPECT_EQ(decoded, Source().toRow().keys());
+    QStringList light = SourceRepository::headColumns() + SourceStateTable::columns();
+    light.sort();
+    listed.sort();
+    EXPECT_EQ(listed, light);
 }
 
 TEST_F(SourceRecordTest, UndecodableRowsFailTheFetchWithTheRowAndColumnNamed)

@@ -1,5 +1,6 @@
 #include "sourcefixture.h"
 
+#include "storage/recordrow.h"
 #include "storage/sourcepages.h"
 #include "storage/sqlconnection.h"
 #include "support/casenames.h"
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace quorlin::storage {
@@ -243,6 +245,151 @@ const ListPageCase listPageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Orders, SourceListPageTest, ::testing::ValuesIn(listPageCases),
                          quorlin::test::CaseNames());
+
+// How six memos (S0 … S5, two a second) have a time stored: an SQL expression for each.
+struct StoredTimeCase {
+    const char *name;
+    const char *times[6];
+    friend void PrintTo(const StoredTimeCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class StoredTimePageTest : public SourceListRowsTest, public ::testing::WithParamInterface<StoredTimeCase> {};
+
+// Pages of one to four rows read on from the last row of the one before give every memo that
+// can be read once, in order of its stored time (ties by id), whichever form each time is
+// stored in: the capture time in every order, and the note file's change time in the order by
+// change. A time the decoding refuses (with a zone) leaves its memo out and the pages go on.
+// A changed memo placed by the same order among the rows read keeps it.
+TEST_P(StoredTimePageTest, PagesGiveEveryMemoOnceInOrderWhateverFormItsTimeIsStoredIn)
+{
+    using Order = SourceRepository::ListPageOrder;
+    const StoredTimeCase &c = GetParam();
+    for (const char *column : {"captured_at", "markdown_updated_at"}) {
+        exec(QStringLiteral("DELETE FROM source"));
+        for (int i = 0; i < 6; ++i) {
+            // Ids against the order of the times, so that ties by id are seen.
+            Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 11));
+            source.id = QStringLiteral("S%1").arg(i);
+            insert(source);
+            exec(QStringLiteral("UPDATE source SET %1 = %2 WHERE id = ?").arg(QLatin1String(column),
+                                                                              QLatin1String(c.times[i])),
+                 {source.id});
+        }
+        // The order the pages must give: by stored text, then id, of those whose time reads.
+        const auto stored = m_queue->read([&](SqlConnection &db) {
+            return db.queryAll(QStringLiteral("SELECT id, %1 AS time FROM source").arg(QLatin1String(column)));
+        });
+        ASSERT_TRUE(stored.ok());
+        QList<std::pair<QString, QString>> keys;
+        for (const QVariantMap &row : stored.value()) {
+            if (recordrow::dateTimeFromText(row.value(QStringLiteral("time")).toString()))
+                keys.append({row.value(QStringLiteral("time")).toString(), row.value(QStringLiteral("id")).toString()});
+        }
+        std::sort(keys.begin(), keys.end());
+        QStringList oldest;
+        std::optional<QDateTime> previous;
+        for (const auto &key : std::as_const(keys)) {
+            oldest.append(key.second);
+            // The order of the stored texts is the order in time.
+            const QDateTime time = *recordrow::dateTimeFromText(key.first);
+            EXPECT_TRUE(!previous || *previous <= time) << key.first.toStdString();
+            previous = time;
+        }
+        QStringList newest = oldest;
+        std::reverse(newest.begin(), newest.end());
+        const bool captured = QLatin1String(column) == QLatin1String("captured_at");
+        const struct {
+            const char *name;
+            Order order;
+            const QStringList &expected;
+        } orders[] = {
+            {"newest capture", Order::newestCapture, newest},
+            {"oldest capture", Order::oldestCapture, oldest},
+            {"newest change", Order::newestChange, newest},
+        };
+        for (const auto &order : orders) {
+            if (!captured && order.order != Order::newestChange)
+                continue;
+            for (const bool everyMemo : {false, true}) {
+                for (const int size : {1, 2, 3, 4}) {
+                    SCOPED_TRACE(::testing::Message() << column << ", " << order.name
+                                                      << (everyMemo ? ", every memo" : ", in no folder")
+                                                      << ", pages of " << size);
+                    EXPECT_EQ(pagedIds(order.order, everyMemo, {}, size), order.expected);
+                }
+            }
+            // The rows as read sort the same way in the order a list places a changed memo by.
+            const auto rows = m_queue->read([&](SqlConnection &db) {
+                return SourceRepository::fetchListPage(db, order.order, nullptr, 10);
+            });
+            ASSERT_TRUE(rows.ok());
+            for (qsizetype i = 0; i + 1 < rows.value().size(); ++i) {
+                EXPECT_TRUE(SourceRepository::comesBefore(order.order, rows.value().at(i), rows.value().at(i + 1)));
+                EXPECT_FALSE(SourceRepository::comesBefore(order.order, rows.value().at(i + 1), rows.value().at(i)));
+            }
+        }
+    }
+}
+
+const StoredTimeCase storedTimeCases[] = {
+    {"WholeSeconds",
+     {"'2026-03-01 12:00:00'", "'2026-03-01 12:00:00'", "'2026-03-01 12:00:01'", "'2026-03-01 12:00:01'",
+      "'2026-03-01 12:00:02'", "'2026-03-01 12:00:02'"}},
+    {"Milliseconds",
+     {"'2026-03-01 12:00:02.500'", "'2026-03-01 12:00:02.000'", "'2026-03-01 12:00:01.500'",
+      "'2026-03-01 12:00:01.000'", "'2026-03-01 12:00:00.500'", "'2026-03-01 12:00:00.000'"}},
+    {"OneSecondInBothForms",
+     {"'2026-03-01 12:00:00.000'", "'2026-03-01 12:00:00'", "'2026-03-01 12:00:01'", "'2026-03-01 12:00:01.000'",
+      "'2026-03-01 12:00:02.000'", "'2026-03-01 12:00:02'"}},
+    {"WholeSecondsBetweenMilliseconds",
+     {"'2026-03-01 12:00:01'", "'2026-03-01 12:00:00.999'", "'2026-03-01 12:00:01.001'", "'2026-03-01 12:00:01'",
+      "'2026-03-01 12:00:00'", "'2026-03-01 12:00:01.000'"}},
+    {"AsTheDefaultWrites",
+     {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP", "datetime('now', '-1 second')",
+      "strftime('%Y-%m-%d %H:%M:%f', 'now')", "CURRENT_TIMESTAMP"}},
+    {"WithAZone",
+     {"'2026-03-01 12:00:00+00:00'", "'2026-03-01 12:00:00'", "'2026-03-01 12:00:01Z'", "'2026-03-01 12:00:01'",
+      "'2026-03-01 12:00:02.000+09:00'", "'2026-03-01 12:00:02'"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, StoredTimePageTest, ::testing::ValuesIn(storedTimeCases),
+                         quorlin::test::CaseNames());
+
+// A range of capture times holds the memos captured in it whichever form their time is stored
+// in: whole seconds lie at the start of their second, not before it.
+TEST_F(SourceListRowsTest, CaptureRangesHoldTimesStoredInWholeSeconds)
+{
+    const struct {
+        const char *id;
+        const char *stored;
+    } memos[] = {
+        {"before", "'2026-03-01 11:59:59.999'"}, {"start", "'2026-03-01 12:00:00'"},
+        {"start.000", "'2026-03-01 12:00:00.000'"}, {"within", "'2026-03-01 12:00:00.500'"},
+        {"end", "'2026-03-01 12:00:01'"}, {"end.000", "'2026-03-01 12:00:01.000'"},
+    };
+    for (const auto &memo : memos) {
+        Source source = makeSource(QString(), at(1));
+        source.id = QString::fromUtf8(memo.id);
+        insert(source);
+        exec(QStringLiteral("UPDATE source SET captured_at = %1 WHERE id = ?").arg(QLatin1String(memo.stored)),
+             {source.id});
+    }
+    const auto ids = [&](const QDateTime &from, const QDateTime &to) {
+        QStringList found;
+        for (const Source &memo : m_queue
+                                      ->read([&](SqlConnection &db) {
+                                          return SourceRepository::fetchCaptured(db, from, to, 10);
+                                      })
+                                      .valueOr({}))
+            found.append(memo.id);
+        found.sort();
+        return found;
+    };
+    const QDateTime second(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+    EXPECT_EQ(ids(second, second.addSecs(1)), (QStringList{"start", "start.000", "within"}));
+    EXPECT_EQ(ids(second.addMSecs(500), second.addSecs(2)), (QStringList{"end", "end.000", "within"}));
+    EXPECT_EQ(ids(second.addMSecs(-1), second), (QStringList{"before"}));
+}
 
 // The queue takes its pending and interrupted memos as light rows and measures a memo's input
 // against the longest a note is written from without loading it: from the stored sizes where

@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,156 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         const QHash<QString, int> filed = c.readable ? QHash<QString, int>{{QStringLiteral("일"), 1}} : QHash<QString, int>();
         EXPECT_EQ(folders.value(), filed);
     }
+}
+
+// What one column of a memo's list row holds: in SQL, and whether the decoding reads it (none
+// where that is left to the decoding, the counts having to agree either way).
+struct ColumnValue {
+    const char *label;
+    const char *sql;
+    std::optional<bool> readable;
+};
+
+// Each column a list row is decoded from, by what it holds.
+enum class ColumnKind { text, integer, time, name };
+struct DecodedColumnCase {
+    const char *column;
+    ColumnKind kind;
+    bool nullable;
+    std::vector<ColumnValue> names = {}; // for a name: the names it takes and near misses
+};
+
+// The values every column of a kind is tried with.
+std::vector<ColumnValue> valuesOf(const DecodedColumnCase &c)
+{
+    std::vector<ColumnValue> values = {
+        {"a blob", "X'31'", false},
+        {"an empty blob", "X''", false},
+    };
+    switch (c.kind) {
+    case ColumnKind::text:
+        values.insert(values.end(), {{"a word", "'yes'", true}, {"a number", "7", true}, {"a real", "1.5", true},
+                                     {"empty", "''", true}});
+        break;
+    case ColumnKind::integer:
+        values.insert(values.end(), {{"a word", "'yes'", false}, {"'true'", "'true'", false},
+                                     {"empty", "''", false}, {"a number", "7", true}, {"digits", "'1'", true},
+                                     {"a real", "1.5", std::nullopt}, {"a real as text", "'1.5'", std::nullopt}});
+        break;
+    case ColumnKind::time:
+        values.insert(values.end(), {{"a word", "'yes'", false}, {"a number", "20260301", false},
+                                     {"with a zone", "'2026-03-01 12:00:05+00:00'", false},
+                                     {"with a T", "'2026-03-01T12:00:05.000'", false},
+                                     {"whole seconds", "'2026-03-01 12:00:05'", true},
+                                     {"milliseconds", "'2026-03-01 12:00:05.250'", true}});
+        break;
+    case ColumnKind::name:
+        values.insert(values.end(), {{"a word", "'yes'", false}, {"a number", "1", false}, {"empty", "''", false}});
+        values.insert(values.end(), c.names.begin(), c.names.end());
+        break;
+    }
+    if (c.nullable)
+        values.push_back({"NULL", "NULL", c.kind != ColumnKind::name});
+    return values;
+}
+
+// Every column a memo's list row is decoded from holding every kind of value, readable or not,
+// in a memo in no folder and a memo in a folder beside a readable one of each: the count of the
+// memos in no folder ("더 보기"), each folder's count and the library's (every memo) are the rows
+// their lists give, and the decoding's verdict is the one expected.
+TEST_F(UndecodableRowsTest, EveryCountIsTheRowsItsListGivesForEveryStoredValue)
+{
+    using K = ColumnKind;
+    const DecodedColumnCase columns[] = {
+        {"type", K::name, false,
+         {{"note", "'note'", true}, {"file", "'file'", true}, {"capitalised", "'Note'", false},
+          {"with a space", "'note '", false}, {"newer", "'hologram'", false}}},
+        {"title", K::text, true},
+        {"title_edited", K::integer, false},
+        {"screenshot_path", K::text, true},
+        {"file_path", K::text, true},
+        {"audio_path", K::text, true},
+        {"application", K::text, true},
+        {"window_title", K::text, true},
+        {"url", K::text, true},
+        {"captured_at", K::time, false},
+        {"created_at", K::time, false},
+        {"summary", K::text, true},
+        {"topics", K::text, true},
+        {"markdown_path", K::text, true},
+        {"folder", K::text, true},
+        {"markdown_updated_at", K::time, true},
+        {"markdown_edited", K::integer, false},
+        {"markdown_reason", K::name, false,
+         {{"restore", "'restore'", true}, {"capitalised", "'Edit'", false}, {"newer", "'dictation'", false}}},
+        {"markdown_version", K::integer, false},
+        {"processing_status", K::name, false,
+         {{"failed", "'failed'", true}, {"capitalised", "'Completed'", false}, {"newer", "'queued'", false}}},
+        {"processing_attempts", K::integer, false},
+        {"markdown_status", K::name, false,
+         {{"processing", "'processing'", true}, {"a letter short", "'complete'", false},
+          {"newer", "'drafting'", false}}},
+        {"markdown_error", K::text, true},
+        {"markdown_progress_done", K::integer, true},
+        {"markdown_progress_total", K::integer, true},
+    };
+    const QString folder = QStringLiteral("일");
+    int tried = 0;
+    for (const DecodedColumnCase &c : columns) {
+        const QString column = QString::fromUtf8(c.column);
+        for (const ColumnValue &value : valuesOf(c)) {
+            SCOPED_TRACE(::testing::Message() << c.column << ": " << value.label);
+            exec(QStringLiteral("DELETE FROM source"));
+            // A readable memo and one holding the value, in no folder and in the folder.
+            QStringList ids;
+            for (int i = 0; i < 4; ++i) {
+                Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
+                if (i >= 2)
+                    source.folder = folder;
+                insert(source);
+                ids.append(source.id);
+            }
+            const QString update = SourceStateTable::columns().contains(column)
+                                       ? QStringLiteral("UPDATE source_state SET %1 = %2 WHERE source_id = ?")
+                                       : QStringLiteral("UPDATE source SET %1 = %2 WHERE id = ?");
+            for (const int bad : {1, 3})
+                exec(update.arg(column, QString::fromUtf8(value.sql)), {ids.at(bad)});
+            ++tried;
+            const auto read = m_queue->read([&](SqlConnection &db) {
+                struct {
+                    SourceRepository::MemoCounts counts;
+                    qsizetype unfiledRows, unfiledPaged, everyRow;
+                    QHash<QString, qsizetype> folderRows;
+                } seen;
+                seen.counts = SourceRepository::countShown(db, {});
+                seen.unfiledRows = SourceRepository::fetchUnfiledListRows(db).size();
+                seen.unfiledPaged = SourceRepository::fetchUnfiledListPage(
+                                        db, SourceRepository::ListPageOrder::newestCapture, nullptr, {}, 100)
+                                        .size();
+                seen.everyRow =
+                    SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture, nullptr, 100)
+                        .size();
+                for (const QString &name : seen.counts.byFolder.keys() + QStringList{folder})
+                    seen.folderRows.insert(name, SourceRepository::fetchFolderListRows(db, {name}).size());
+                return seen;
+            });
+            ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+            const auto &seen = read.value();
+            EXPECT_EQ(seen.counts.unfiled, seen.unfiledRows);
+            EXPECT_EQ(seen.counts.unfiled, seen.unfiledPaged);
+            qsizetype filed = 0;
+            for (auto rows = seen.folderRows.cbegin(); rows != seen.folderRows.cend(); ++rows) {
+                EXPECT_EQ(seen.counts.byFolder.value(rows.key()), rows.value()) << rows.key().toStdString();
+                filed += seen.counts.byFolder.value(rows.key());
+            }
+            EXPECT_EQ(seen.counts.unfiled + filed, seen.everyRow);
+            if (value.readable && column != QLatin1String("folder")) {
+                EXPECT_EQ(seen.unfiledRows, *value.readable ? 2 : 1);
+                EXPECT_EQ(seen.folderRows.value(folder), *value.readable ? 2 : 1);
+            }
+        }
+    }
+    EXPECT_GT(tried, 150);
 }
 
 class UndecodableListTest : public UndecodableRowsTest, public ::testing::WithParamInterface<UndecodableValue> {};

@@ -736,6 +736,10 @@ void SidebarMemoModel::removeRoot(const QString &id)
 
 bool SidebarMemoModel::goesAbove(const Source &memo, const Source &row) const
 {
+    // In an order the database pages by, its order: the next page reads on from the last row,
+    // and rows of one second stored with and without milliseconds tie in time alone.
+    if (const std::optional<PageOrder> order = sidebarPageOrder(m_order))
+        return storage::SourceRepository::comesBefore(*order, memo, row);
     // Among equal keys the newer capture first, as a reload reads them.
     if (sortsBefore(memo, row))
         return true;

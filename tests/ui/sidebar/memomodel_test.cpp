@@ -374,6 +374,70 @@ TEST_F(MemoModelTest, PagesPastTheFirstLeaveTheRowsHeldInPlace)
     }
 }
 
+// Capture times stored in whole seconds (older rows, the CURRENT_TIMESTAMP default), two memos a
+// second, some beside the same second written with milliseconds: read two rows a page in each
+// order the database pages by, the tree holds every memo once, in the order a whole read sorts
+// (ties by id), and counts the rows it gets. Memos that change keep their place among those of
+// their second, so the pages after them still come.
+TEST_F(MemoModelTest, TimesStoredInWholeSecondsArePagedEachOnce)
+{
+    storage::DatabaseQueue &queue = state().sourceRepository().dbQueue();
+    const auto exec = [&queue](const QString &sql, const QVariantList &args) {
+        ASSERT_TRUE(queue.write([&](storage::SqlConnection &db) { db.execute(sql, args); }).ok());
+    };
+    QStringList ids;
+    for (int i = 0; i < 14; ++i) {
+        const Source memo = addMemo(state(), QStringLiteral("메모 %1").arg(i));
+        const QString second = QStringLiteral("2026-03-01 12:00:%1").arg(i / 2, 2, 10, QLatin1Char('0'));
+        exec(QStringLiteral("UPDATE source SET captured_at = ? WHERE id = ?"),
+             {i % 4 == 3 ? second + QStringLiteral(".000") : second, memo.id});
+        ids.append(memo.id);
+    }
+    takeEvents();
+    const auto sorted = [&queue](const char *direction) {
+        const auto rows = queue.read([&](storage::SqlConnection &db) {
+            return db.queryAll(QStringLiteral("SELECT title FROM source ORDER BY captured_at %1, id %1")
+                                   .arg(QLatin1String(direction)));
+        });
+        QStringList titles;
+        for (const QVariantMap &row : rows.valueOr({}))
+            titles.append(row.value(QStringLiteral("title")).toString());
+        return titles;
+    };
+    const struct {
+        const char *name;
+        SortOrder order;
+        const char *direction;
+    } orders[] = {
+        {"newest capture", SortOrder::captured, "DESC"},
+        {"oldest capture", SortOrder::oldest, "ASC"},
+        {"newest change", SortOrder::modified, "DESC"},
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        auto model = makeModel(order.order, 2);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model->reload();
+        settleModel(*model);
+        EXPECT_EQ(model->rootTotal(), 14);
+        EXPECT_EQ(rowTexts(*model), sorted(order.direction).mid(0, 10));
+        // The last row held and one inside the rows change, their times as stored.
+        for (const int row : {9, 4}) {
+            const QString id = model->rootMemos().at(row).id;
+            exec(QStringLiteral("UPDATE source SET title = title || '′' WHERE id = ?"), {id});
+            platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, id}});
+        }
+        takeEvents();
+        m_calls.advance(SidebarMemoModel::Setup().delay);
+        settleModel(*model);
+        model->setRootWanted(SidebarMemoModel::all);
+        settleModel(*model);
+        EXPECT_EQ(rowTexts(*model), sorted(order.direction));
+        EXPECT_EQ(model->rootTotal(), 14);
+        exec(QStringLiteral("UPDATE source SET title = replace(title, '′', '')"), {});
+    }
+}
+
 // A memo saved below the rows held is only counted: its place is known when its page is read.
 TEST_F(MemoModelTest, AMemoSavedBelowTheRowsHeldOnlyChangesTheCount)
 {
