@@ -290,6 +290,9 @@ TEST_F(DatabaseLockTest, AQuitEndsTheLockWaitsUnderWay)
 TEST_F(DatabaseLockTest, AUsersSaveGoesBeforeQueuedBackgroundWrites)
 {
     using platform::WorkPriority;
+    // The write that meets the lock must still be waiting when the last writer queues, however
+    // slowly a loaded machine starts their threads; the test ends the lock itself.
+    const ScopedLockWait wait(10min);
     auto opening = AppDatabase::openDatabaseRecovering(locations());
     ASSERT_NE(opening.database, nullptr);
     DatabaseQueue &queue = opening.database->dbQueue();
