@@ -12,6 +12,7 @@
 #include "platform/workpriority.h"
 #include "platform/workpool.h"
 #include "services/usagestats.h"
+#include "storage/databaseerror.h"
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
 #include "storage/sourcerepository.h"
@@ -81,9 +82,14 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
         connect(m_setup.saves, &app::MemoSaves::draftFailed, this,
                 [this](app::MemoSaves::Kind kind, const QString &id, const QString &, const QString &reason) {
                     // The store's own later tries fail quietly: the error shows already.
-                    if (kind == app::MemoSaves::Kind::newMemo && id == m_memoId && m_inStore && m_saving
-                        && !m_handedOff)
-                        rowFailed(reason);
+                    if (kind != app::MemoSaves::Kind::newMemo || id != m_memoId || !m_inStore || !m_saving
+                        || m_handedOff)
+                        return;
+                    // As the composer's own write tells it: a lock or a full disk says what the
+                    // user can do about it, anything else asks to try again.
+                    const bool passes = reason == storage::DatabaseError::lockedText
+                                        || reason == storage::DatabaseError::noSpaceText;
+                    rowFailed(passes ? reason : saveFailedMessage);
                 });
     }
     if (m_setup.escape) {

@@ -24,7 +24,7 @@ bool typesText(const QKeyEvent &key)
 } // namespace
 
 OpeningKeys::OpeningKeys(QWidget &window, platform::DelayedCalls &calls)
-    : QObject(&window), m_window(window), m_calls(calls)
+    : QObject(&window), m_calls(calls)
 {
 }
 
@@ -33,9 +33,10 @@ OpeningKeys::~OpeningKeys()
     stop();
 }
 
-void OpeningKeys::screenShown()
+void OpeningKeys::screenShown(QWidget &screen)
 {
     Q_ASSERT(isGuiThread());
+    m_screen = &screen;
     if (m_end)
         m_end->cancel();
     else
@@ -49,6 +50,7 @@ void OpeningKeys::stop()
         return;
     m_end->cancel();
     m_end.reset();
+    m_screen = nullptr;
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -57,7 +59,12 @@ bool OpeningKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
-    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != &m_window)
+    if (!m_screen) {
+        stop(); // the screen is gone: nothing left to keep the keys from
+        return false;
+    }
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!target || (target != m_screen && !m_screen->isAncestorOf(target)))
         return false;
     return !typesText(*static_cast<const QKeyEvent *>(event));
 }

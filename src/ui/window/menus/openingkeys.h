@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <memory>
@@ -12,8 +13,8 @@ class QWidget;
 
 namespace quorlin::ui::window {
 
-// Drops the keys that type nothing (Return, Enter, Tab, the arrows, Backspace) sent to one
-// window's widgets while the screen it opened to be typed into is new on screen. Keys pressed
+// Drops the keys that type nothing (Return, Enter, Tab, the arrows, Backspace) sent to a screen
+// a window opened to be typed into while that screen is new on screen. Keys pressed
 // before the user could see that screen were meant for what was there before (a second Return
 // on the palette's row): in the new screen's text they would become a line break or a move the
 // user never saw. Keys that type text, and the input method's text, pass as usual.
@@ -27,14 +28,14 @@ public:
     // a moment a person can see.
     static constexpr std::chrono::milliseconds settleTime{600};
 
-    // Drops keys sent to widgets of window (which owns this object); times on calls, which must
-    // outlive it.
+    // Owned by window; times on calls, which must outlive it.
     OpeningKeys(QWidget &window, platform::DelayedCalls &calls);
     ~OpeningKeys() override;
 
-    // A screen came on screen now: keys that type nothing are dropped until settleTime has
-    // passed from now (from the latest call, when called again meanwhile).
-    void screenShown();
+    // screen came on screen now: keys that type nothing sent to it or its children are dropped
+    // until settleTime has passed from now, or until it is gone. A later call starts over with
+    // its own screen.
+    void screenShown(QWidget &screen);
     bool isDropping() const { return m_end != nullptr; }
 
 protected:
@@ -43,8 +44,8 @@ protected:
 private:
     void stop();
 
-    QWidget &m_window;
     platform::DelayedCalls &m_calls;
+    QPointer<QWidget> m_screen;
     std::shared_ptr<platform::DelayedCalls::Call> m_end;
 };
 

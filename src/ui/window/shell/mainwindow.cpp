@@ -474,18 +474,28 @@ void MainWindow::openForTyping(const workspace::AppRoute &route)
     // memo (whose row is read on a worker first) or nobody. Only text: a second Return pressed as
     // the memo opens would become a line break at the top of its text. Nor does such a key mean
     // the page once it is there, until the user has had a moment to see it.
-    std::shared_ptr<void> shown(nullptr, [keys = QPointer<OpeningKeys>(m_openingKeys),
-                                          hold = HeldKeys::holdTextUntilDropped()](void *) mutable {
-        if (keys)
-            keys->screenShown();
-        // After the start, so the keys held meanwhile meet it on their way to the page.
-        hold.reset();
-    });
+    std::shared_ptr<void> hold = HeldKeys::holdTextUntilDropped();
     m_routes->openRoute(route);
     focusActivePane();
     PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr;
-    if (pane)
-        pane->routedContent()->keepUntilBuilt(std::move(shown));
+    if (!pane)
+        return;
+    RoutedContent *content = pane->routedContent();
+    content->keepUntilBuilt(std::shared_ptr<void>(
+        nullptr, [keys = QPointer<OpeningKeys>(m_openingKeys), content = QPointer<RoutedContent>(content),
+                  hold = std::move(hold)](void *) mutable {
+            // Posted before the held keys' release, so they meet it on their way to the page; and
+            // out of the pane's own call, which may be its going away.
+            if (keys)
+                QMetaObject::invokeMethod(
+                    keys,
+                    [keys, content] {
+                        if (content && content->screen())
+                            keys->screenShown(*content->screen());
+                    },
+                    Qt::QueuedConnection);
+            hold.reset();
+        }));
 }
 
 void MainWindow::syncOnboardingCard(bool shown, bool tour)
