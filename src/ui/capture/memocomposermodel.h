@@ -137,10 +137,10 @@ public:
     // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
     // show it, also calls onSaveFailed (else asks AppCommands for a failure toast) with the
     // message; nothing else happens and the draft stays.
-    // The memo row is written off the GUI thread (the composer's storage) and the rest follows
-    // when it is back; a save asked while one runs does nothing. Returns the end of the whole
-    // save (the row, then the attachment import when one was started); a finished future when
-    // nothing was saved.
+    // The memo row is written off the GUI thread (by the store, else on the composer's storage)
+    // and the rest follows when it is back; a save asked while one runs does nothing. Returns the
+    // end of the whole save (the row, then the attachment import when one was started); a
+    // finished future when nothing was saved.
     QFuture<void> save();
     // A save's row write is under way.
     bool isSaving() const { return m_saving; }
