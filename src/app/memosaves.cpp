@@ -192,6 +192,18 @@ void MemoSaves::saveScreenshot(const QString &memoId, const QString &note, const
     hand({Kind::newMemo, memoId, note, std::nullopt, capturedAt, std::nullopt, screenshot}, std::move(afterStored));
 }
 
+void MemoSaves::withdrawNewMemo(const QString &memoId)
+{
+    Q_ASSERT(isGuiThread());
+    if (m_pending.remove(keyOf(Kind::newMemo, memoId)) == 0 || m_quitting)
+        return;
+    // A round rewrites the draft file without it.
+    if (m_roundRunning)
+        m_again = true;
+    else
+        startRound(attemptLockWait);
+}
+
 void MemoSaves::hand(Draft draft, AfterStored afterStored)
 {
     Q_ASSERT(isGuiThread());

@@ -118,6 +118,10 @@ public:
     void saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
                      const QDateTime &capturedAt, AfterStored afterStored = {},
                      const std::optional<Quote> &quote = std::nullopt);
+    // Takes back a new memo handed in and not stored yet (the user discarded it): it is not
+    // tried again and leaves the draft file. Nothing when none is pending; a try already under
+    // way may still store it.
+    void withdrawNewMemo(const QString &memoId);
     // A screenshot the user captured: its file (relative to the data root, as its memo keeps it)
     // and where it was taken.
     struct Screenshot {

@@ -27,28 +27,33 @@ Result<std::optional<Source>, DatabaseError> SourceRenaming::rename(const QStrin
     if (title.isEmpty())
         return std::optional<Source>();
 
-    auto fetched = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
-    if (!fetched)
-        return fail(fetched.error());
-    if (!fetched.value())
-        return std::optional<Source>();
-    Source value = *fetched.value();
-
-    // Only a quick memo's text is the user's own writing with the title as its heading.
-    if (value.type == SourceType::note && value.content) {
-        if (auto replaced = markdown::replaceTitleHeading(*value.content, title))
-            value.content = *replaced;
-    }
-    value.title = title;
-    value.titleEdited = true;
-
-    auto updated = m_dbQueue->write([&](SqlConnection &db) {
-        db.execute(QStringLiteral(
-                       "UPDATE source SET title = ?, title_edited = 1, content = ? WHERE id = ?"),
-                   {title, value.content ? QVariant(*value.content) : QVariant(), id});
+    // Read and written in one call: a save let in between (the queue lets a call of higher
+    // priority go first) would otherwise be overwritten with the text read before it.
+    auto updated = m_dbQueue->write([&](SqlConnection &db) -> std::optional<Source> {
+        std::optional<Source> row = SourceRepository::source(db, id);
+        if (!row)
+            return std::nullopt;
+        // Only a quick memo's text is the user's own writing with the title as its heading; of
+        // it the rename changes that heading line alone, in the text stored now.
+        std::optional<QString> heading;
+        if (row->type == SourceType::note && row->content)
+            heading = markdown::replaceTitleHeading(*row->content, title);
+        if (heading && *heading != *row->content) {
+            db.execute(QStringLiteral("UPDATE source SET title = ?, title_edited = 1, content = ? WHERE id = ?"),
+                       {title, *heading, id});
+            row->content = *heading;
+        } else {
+            db.execute(QStringLiteral("UPDATE source SET title = ?, title_edited = 1 WHERE id = ?"), {title, id});
+        }
+        row->title = title;
+        row->titleEdited = true;
+        return row;
     });
     if (!updated)
         return fail(updated.error());
+    if (!updated.value())
+        return std::optional<Source>();
+    Source value = *updated.value();
 
     renameMarkdownFile(value);
     return std::optional<Source>(value);

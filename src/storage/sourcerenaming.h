@@ -27,7 +27,8 @@ public:
 
     // Stores newTitle (trimmed) as the user's title, replaces a quick memo's leading "# "
     // heading, and renames the note file after it. None when the trimmed title is empty or no
-    // such source exists; nothing changes then. Fails only with the read's or update's error,
+    // such source exists; nothing changes then. The row is read and changed in one write, so a
+    // save that came meanwhile keeps its text. Fails only with that write's error,
     // and nothing changes then either. A failed file rename is logged and leaves the old name.
     Result<std::optional<Source>, DatabaseError> rename(const QString &id,
                                                         const QString &newTitle) const;

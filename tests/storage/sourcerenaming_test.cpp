@@ -2,10 +2,19 @@
 #include "storage/sourcerenaming.h"
 #include "sourcefixture.h"
 
+#include "platform/workpriority.h"
+#include "storage/databasequeue.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
+#include "support/eventpolls.h"
+#include "support/heldqueue.h"
 
 #include <QFileInfo>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +70,90 @@ TEST_F(SourceRenamingTest, BlankTitleOrUnknownIdChangesNothing)
     EXPECT_FALSE(rename(QStringLiteral("NO-SUCH-ID"), QStringLiteral("Title")));
     EXPECT_EQ(stored(source.id), before);
     EXPECT_TRUE(QFileInfo::exists(dataPath(QStringLiteral("notes/Keep.md"))));
+}
+
+// The rename runs after a save that changed a memo's first line, from a worker, while the queue
+// may be busy: held behind another call (a processing write waiting on another program's lock)
+// while the user's next save arrives, which the queue lets go first. That newer text stays; the
+// rename changes no more of it than its heading line.
+TEST_F(SourceRenamingTest, ARenameHeldBehindAnotherCallKeepsTheNewerSave)
+{
+    const struct {
+        const char *name;
+        SourceType type;
+        bool titleEdited;
+        QString text;     // stored before the rename
+        QString newer;    // the save that arrives while the rename waits
+        QString expected; // stored in the end
+    } cases[] = {
+        {"title-edited memo", SourceType::note, true, QStringLiteral("# 옛 제목\n\n본문"),
+         QStringLiteral("# 새 제목\n\n본문에 더 쓴 줄"), QStringLiteral("# 새 제목\n\n본문에 더 쓴 줄")},
+        {"plain memo", SourceType::note, false, QStringLiteral("첫 줄\n본문"), QStringLiteral("첫 줄\n본문에 더 쓴 줄"),
+         QStringLiteral("첫 줄\n본문에 더 쓴 줄")},
+        {"file memo", SourceType::file, false, QStringLiteral("# 옛 제목\n읽어 낸 글"),
+         QStringLiteral("# 옛 제목\n다시 읽어 낸 글"), QStringLiteral("# 옛 제목\n다시 읽어 낸 글")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Source memo = makeSource(QStringLiteral("옛 제목"));
+        memo.type = c.type;
+        memo.titleEdited = c.titleEdited;
+        memo.content = c.text;
+        insert(memo);
+        DatabaseQueue &queue = m_repository->dbQueue();
+
+        std::optional<quorlin::test::HeldDatabaseQueue> held(std::in_place, queue);
+        std::atomic<bool> renamed = false;
+        std::thread renaming([&] {
+            const platform::WorkPriorityScope background(platform::WorkPriority::background);
+            EXPECT_TRUE(SourceRenaming(*m_repository).rename(memo.id, QStringLiteral("새 제목")).ok());
+            renamed = true;
+        });
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return queue.waitingCalls() == 1; }));
+        // Another background call, asked after the rename's first one: it holds the queue until
+        // let go.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool letGo = false;
+        std::thread other([&] {
+            const platform::WorkPriorityScope background(platform::WorkPriority::background);
+            EXPECT_TRUE(queue.write([&](SqlConnection &) {
+                std::unique_lock lock(mutex);
+                inside = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return letGo; });
+            }).ok());
+        });
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return queue.waitingCalls() == 2; }));
+        held->release();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return inside; });
+        }
+        // The rename's first call has run; whatever else it asks for waits behind the other call.
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return renamed || queue.waitingCalls() == 1; }));
+        const int waiting = queue.waitingCalls();
+        std::thread saving([&] {
+            const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
+            EXPECT_TRUE(queue.write([&](SqlConnection &db) { SourceRepository::setContent(db, memo.id, c.newer); }).ok());
+        });
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return queue.waitingCalls() == waiting + 1; }));
+        {
+            std::lock_guard lock(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+        saving.join();
+        other.join();
+        renaming.join();
+
+        const std::optional<Source> after = stored(memo.id);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->content, c.expected);
+        EXPECT_EQ(after->title, QStringLiteral("새 제목"));
+        EXPECT_TRUE(after->titleEdited);
+    }
 }
 
 TEST_F(SourceRenamingTest, RenameStoresTheUsersTitleAndMovesTheFile)

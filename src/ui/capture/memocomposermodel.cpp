@@ -12,8 +12,10 @@
 #include "platform/workpriority.h"
 #include "platform/workpool.h"
 #include "services/usagestats.h"
+#include "storage/databaseerror.h"
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
+#include "storage/sourcerepository.h"
 
 #include <QFutureInterface>
 #include <QStringList>
@@ -69,8 +71,27 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.repository);
     // The quit's last try takes a save the tab still holds.
-    if (m_setup.saves)
+    if (m_setup.saves) {
         connect(m_setup.saves, &app::MemoSaves::collectDrafts, this, &MemoComposerModel::handToStore);
+        // The store writes the memo's row; its outcome for this composer's memo ends the save.
+        connect(m_setup.saves, &app::MemoSaves::draftStored, this,
+                [this](app::MemoSaves::Kind kind, const QString &id, const QString &) {
+                    if (kind == app::MemoSaves::Kind::newMemo && id == m_memoId && m_inStore && !m_handedOff)
+                        storeStored();
+                });
+        connect(m_setup.saves, &app::MemoSaves::draftFailed, this,
+                [this](app::MemoSaves::Kind kind, const QString &id, const QString &, const QString &reason) {
+                    // The store's own later tries fail quietly: the error shows already.
+                    if (kind != app::MemoSaves::Kind::newMemo || id != m_memoId || !m_inStore || !m_saving
+                        || m_handedOff)
+                        return;
+                    // As the composer's own write tells it: a lock or a full disk says what the
+                    // user can do about it, anything else asks to try again.
+                    const bool passes = reason == storage::DatabaseError::lockedText
+                                        || reason == storage::DatabaseError::noSpaceText;
+                    rowFailed(passes ? reason : saveFailedMessage);
+                });
+    }
     if (m_setup.escape) {
         // Every rise of the count is one Escape; the starting value never is.
         connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] {
@@ -89,6 +110,8 @@ MemoComposerModel::~MemoComposerModel()
                                                                 : drafts().hasContent(m_setup.draftId);
     if ((m_saveRetry || m_saving) && wanted)
         handToStore();
+    else if (m_inStore && !m_handedOff && !wanted)
+        m_setup.saves->withdrawNewMemo(m_memoId); // discarded: the store tries it no more
     // A row write under way lands on its own (under the id the store was handed, so it stays one
     // memo); the window never waits for it. The program waits for it before the database closes.
     m_storage.close(platform::SerialStore::Close::detach);
@@ -294,6 +317,14 @@ QFuture<void> MemoComposerModel::save()
     // The row is written off the GUI thread; the rest of the save follows when it is back.
     auto whole = std::make_shared<SaveEnd>();
     const QFuture<void> ended = whole->promise.future();
+    if (m_setup.saves) {
+        // The program's store of typed texts writes the row: it is the one writer of the memo,
+        // also of a text handed to it later when the composer goes, under the same id.
+        m_savingEnd = whole;
+        m_inStore = true;
+        m_setup.saves->saveNewMemo(m_memoId, trimmedText(), folder, storage::recordrow::now(), {}, storeQuote());
+        return ended;
+    }
     // The worker hands back the saved memo, or the text that tells the user why it was not.
     using Saved = std::variant<storage::Source, QString>;
     m_storage.run(
@@ -319,37 +350,83 @@ QFuture<void> MemoComposerModel::save()
             return memo;
         },
         [this, whole, quoted, folder, attachments](const Saved &saved) {
-            m_saving = false;
-            const bool retried = std::exchange(m_retrying, false);
-            if (const QString *failure = std::get_if<QString>(&saved)) {
-                // Once the store has the text, it tries and tells.
-                if (m_handedOff)
-                    setSaveError(*failure);
-                else
-                    failSave(*failure, retried);
-                markSaveKept();
-                return;
-            }
-            const storage::Source &memo = std::get<storage::Source>(saved);
-            // Stored: whatever this composer saves next is another memo.
-            m_memoId = newMemoId();
-            // Typed while the save ran: the memo takes the text as it is now.
-            if (m_setup.saves && !quoted && m_setup.chrome == ComposerChrome::tab && !trimmedText().isEmpty()
-                && trimmedText() != memo.content)
-                m_setup.saves->save(memo.id, trimmedText());
-            announceSaved(memo, quoted);
-            const QString toast = quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
-            if (!attachments.isEmpty()) {
-                // The save ends with its files' import, which outlives the composer.
-                static_cast<void>(importAttachments(attachments, *m_setup.repository, m_setup.wakeQueue,
-                                                    m_setup.recordUsage, folder, toast)
-                                      .then([whole] {}));
-            } else {
-                postCaptureSaved(toast);
-            }
-            finish(memo);
+            if (const QString *failure = std::get_if<QString>(&saved))
+                rowFailed(*failure);
+            else
+                rowStored(std::get<storage::Source>(saved), whole, quoted, folder, attachments, true);
         });
     return ended;
+}
+
+std::optional<app::MemoSaves::Quote> MemoComposerModel::storeQuote() const
+{
+    if (!isQuoteShown())
+        return std::nullopt;
+    return app::MemoSaves::Quote{m_setup.quote->content, m_setup.quote->application, m_setup.quote->windowTitle,
+                                 m_setup.quote->url};
+}
+
+void MemoComposerModel::storeStored()
+{
+    m_inStore = false;
+    cancelSaveRetry();
+    // Also when the store's own retry stored it while the composer showed the failure.
+    m_saving = true;
+    std::shared_ptr<void> whole = std::exchange(m_savingEnd, nullptr);
+    const bool quoted = isQuoteShown();
+    const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
+    // The stored row, as the tab goes on with it; read back, as the store wrote it.
+    storage::Source written = newMemo();
+    m_storage.run(
+        [written, queue = &m_setup.repository->dbQueue()]() mutable {
+            const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
+            const auto row = queue->read(
+                [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, written.id); });
+            if (row.ok() && row.value())
+                return *row.value();
+            return written;
+        },
+        [this, whole, quoted, folder, attachments = m_attachments](const storage::Source &memo) {
+            rowStored(memo, whole, quoted, folder, attachments, false);
+        });
+}
+
+void MemoComposerModel::rowFailed(const QString &failure)
+{
+    m_saving = false;
+    m_savingEnd.reset();
+    const bool retried = std::exchange(m_retrying, false);
+    // Once the store has the text, it tries and tells.
+    if (m_handedOff)
+        setSaveError(failure);
+    else
+        failSave(failure, retried);
+    markSaveKept();
+}
+
+void MemoComposerModel::rowStored(const storage::Source &memo, const std::shared_ptr<void> &whole, bool quoted,
+                                  const std::optional<QString> &folder, const QList<QUrl> &attachments,
+                                  bool postSaved)
+{
+    m_saving = false;
+    m_retrying = false;
+    // Stored: whatever this composer saves next is another memo.
+    m_memoId = newMemoId();
+    // Typed while the save ran: the memo takes the text as it is now.
+    if (m_setup.saves && !quoted && m_setup.chrome == ComposerChrome::tab && !trimmedText().isEmpty()
+        && trimmedText() != memo.content)
+        m_setup.saves->save(memo.id, trimmedText());
+    announceSaved(memo, quoted, postSaved);
+    const QString toast = quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
+    if (!attachments.isEmpty()) {
+        // The save ends with its files' import, which outlives the composer.
+        static_cast<void>(importAttachments(attachments, *m_setup.repository, m_setup.wakeQueue, m_setup.recordUsage,
+                                            folder, toast)
+                              .then([whole] {}));
+    } else {
+        postCaptureSaved(toast);
+    }
+    finish(memo);
 }
 
 void MemoComposerModel::failSave(const QString &message, bool retried)
@@ -417,10 +494,7 @@ void MemoComposerModel::handOver()
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
     services::UsageRecorder recordUsage = m_setup.recordUsage;
     const bool quoted = isQuoteShown();
-    std::optional<app::MemoSaves::Quote> quote;
-    if (quoted)
-        quote = app::MemoSaves::Quote{m_setup.quote->content, m_setup.quote->application,
-                                      m_setup.quote->windowTitle, m_setup.quote->url};
+    const std::optional<app::MemoSaves::Quote> quote = storeQuote();
     // Files alone make no memo row, as their own save makes none.
     if (quoted || !trimmedText().isEmpty())
         m_setup.saves->saveNewMemo(
@@ -446,13 +520,14 @@ void MemoComposerModel::cancelSaveRetry()
     }
 }
 
-void MemoComposerModel::announceSaved(const storage::Source &memo, bool quoted)
+void MemoComposerModel::announceSaved(const storage::Source &memo, bool quoted, bool postSaved)
 {
     if (m_setup.recordUsage)
         m_setup.recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
     if (m_setup.wakeQueue)
         m_setup.wakeQueue();
-    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, memo.id}});
+    if (postSaved)
+        platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, memo.id}});
 }
 
 QString MemoComposerModel::attachmentToast(const std::optional<QString> &message, int imported,

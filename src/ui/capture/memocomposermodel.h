@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/memosaves.h"
 #include "capture/capturedvalues.h"
 #include "capture/fileimporter.h"
 #include "platform/delayedcalls.h"
@@ -19,9 +20,6 @@
 #include <memory>
 #include <optional>
 
-namespace quorlin::app {
-class MemoSaves;
-}
 namespace quorlin::capture {
 class ComposerDrafts;
 class DialogEscapeRelay;
@@ -46,10 +44,11 @@ enum class ComposerChrome { popup, tab };
 // (ComposerDrafts::setSaveKept), and closing asks nothing. Every try of one composer writes the
 // memo under the same id, so the memo is stored once however often it is tried.
 //
-// GUI thread only. The memo row is written on the composer's own storage thread, which goes on
-// alone when the composer goes, so closing never waits for a write another program's lock holds
-// up; attached files are imported on a worker thread by importAttachments(), which outlives the
-// composer.
+// GUI thread only. The memo row is written by the program's store (Setup::saves), the one writer
+// of the memo however often it is tried or handed on, and read back on the composer's own storage
+// thread; without a store the composer writes it there itself. That thread goes on alone when the
+// composer goes, so closing never waits for a write another program's lock holds up; attached
+// files are imported on a worker thread by importAttachments(), which outlives the composer.
 class MemoComposerModel : public QObject {
     Q_OBJECT
 
@@ -71,8 +70,9 @@ public:
         std::function<void()> dismiss;     // closes the composer
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
         platform::DelayedCalls *delayedCalls = nullptr;      // null: the Qt timers
-        // The program's store of typed texts; must outlive the composer. Null: a failed save is
-        // tried again only while the composer lives.
+        // The program's store of typed texts, which writes the memo's row; must outlive the
+        // composer. Null: the composer writes the row itself, and a failed save is tried again
+        // only while the composer lives.
         app::MemoSaves *saves = nullptr;
     };
 
@@ -137,10 +137,10 @@ public:
     // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
     // show it, also calls onSaveFailed (else asks AppCommands for a failure toast) with the
     // message; nothing else happens and the draft stays.
-    // The memo row is written off the GUI thread (the composer's storage) and the rest follows
-    // when it is back; a save asked while one runs does nothing. Returns the end of the whole
-    // save (the row, then the attachment import when one was started); a finished future when
-    // nothing was saved.
+    // The memo row is written off the GUI thread (by the store, else on the composer's storage)
+    // and the rest follows when it is back; a save asked while one runs does nothing. Returns the
+    // end of the whole save (the row, then the attachment import when one was started); a
+    // finished future when nothing was saved.
     QFuture<void> save();
     // A save's row write is under way.
     bool isSaving() const { return m_saving; }
@@ -194,8 +194,18 @@ private:
     void handToStore();
     // What the composer holds goes to the store, and its files to their import.
     void handOver();
-    // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
-    void announceSaved(const storage::Source &memo, bool quoted);
+    // Counts, wakes the queue and (postSaved) posts "sourceSaved" for a memo just written.
+    void announceSaved(const storage::Source &memo, bool quoted, bool postSaved);
+    // The quote as the store keeps it, when it is shown.
+    std::optional<app::MemoSaves::Quote> storeQuote() const;
+    // The store wrote the memo's row: read back, then on as after the composer's own write.
+    void storeStored();
+    // The row's write failed with failure (what the user is told).
+    void rowFailed(const QString &failure);
+    // The row is written: the rest of the save (whole ends with it). postSaved: "sourceSaved" is
+    // still to be posted (the store posts its own).
+    void rowStored(const storage::Source &memo, const std::shared_ptr<void> &whole, bool quoted,
+                   const std::optional<QString> &folder, const QList<QUrl> &attachments, bool postSaved);
     storage::Source newMemo() const;
 
     Setup m_setup;
@@ -211,6 +221,8 @@ private:
     bool m_handedOff = false; // the store has the memo's text
     bool m_discarded = false; // the user confirmed the discard
     QString m_memoId;         // the id every try of the next memo writes it under
+    bool m_inStore = false;   // the store has this memo's row to write and has not written it
+    std::shared_ptr<void> m_savingEnd; // the end of the save the store is writing
     std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry;
     // Closed detached when the composer goes: a row write asked still lands, nothing comes back,
     // and the window does not wait for it. Its work holds the repository's queue, which the

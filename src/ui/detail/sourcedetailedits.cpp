@@ -1,6 +1,7 @@
 #include "ui/detail/sourcedetailedits.h"
 
 #include "app/futurewatch.h"
+#include "app/memosaves.h"
 #include "app/unsavededits.h"
 #include "markdown/markdownsyntax.h"
 #include "platform/appcommands.h"
@@ -10,6 +11,7 @@
 #include "ui/detail/sourcedetailstorage.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace quorlin::ui::detail {
 
@@ -17,10 +19,21 @@ using storage::Source;
 using storage::SourceRevisionReason;
 
 SourceDetailEdits::SourceDetailEdits(SourceDetailStorage &storage, LiveMemo &memo, const SourceDetailQueue &queue,
-                                     app::UnsavedEdits &unsavedEdits, QObject &page, Hooks hooks)
-    : m_storage(storage), m_memo(memo), m_queue(queue), m_unsavedEdits(unsavedEdits), m_page(page),
+                                     app::UnsavedEdits &unsavedEdits, app::MemoSaves &saves, QObject &page,
+                                     Hooks hooks)
+    : m_storage(storage), m_memo(memo), m_queue(queue), m_unsavedEdits(unsavedEdits), m_saves(saves), m_page(page),
       m_hooks(std::move(hooks))
 {
+    // A changed original that could not be stored stays in its editor with the reason; the store
+    // tries again on its own.
+    QObject::connect(&saves, &app::MemoSaves::failed, &page,
+                     [this](const QString &id, const QString &text, const QString &reason) {
+                         if (id != m_storage.sourceId() || m_applied != text)
+                             return;
+                         m_original.saveError = reason;
+                         qWarning().noquote() << "[Quorlin] Original save failed for " + id + ": " + reason;
+                         m_hooks.changed();
+                     });
 }
 
 void SourceDetailEdits::open(Editor &editor, const QString &text, const std::function<void()> &showTab)
@@ -169,36 +182,33 @@ void SourceDetailEdits::cancelEditingOriginal()
 
 void SourceDetailEdits::applyOriginal(const QString &text)
 {
-    if (!m_queue()) {
+    const auto calls = m_queue();
+    if (!calls) {
         m_original.saveError = noQueueText;
         m_hooks.changed();
         return;
     }
-    // Stored before the remake, which makes the note from the text stored when it runs (and so
-    // the text is kept even when the queue stops before its turn).
-    m_storage.run([repository = &m_storage.repository(), id = m_storage.sourceId(),
-                   text] { return SourceDetailStorage::storeContent(*repository, id, text); },
-                  [this, text](std::optional<QString> failure) {
-                      if (failure) {
-                          m_original.saveError = failure;
-                          qWarning().noquote() << "[Quorlin] Original save failed for " + m_storage.sourceId() + ": "
-                                                      + *failure;
-                          return;
-                      }
-                      const auto calls = m_queue();
-                      if (!calls) {
-                          m_original.saveError = noQueueText;
-                          return;
-                      }
-                      m_memo.setDisplayContent(text);
-                      m_original.isOpen = false;
-                      m_isRegenerating = true;
-                      m_memo.setMarkdownText(std::nullopt);
-                      m_original.saveError.reset();
-                      m_hooks.showNote();
-                      app::onFinished(calls->reprocess(m_storage.sourceId()), &m_page,
-                                      [this] { m_memo.refresh(); });
-                  });
+    // Stored by the program's store of typed texts, in order with every other text of the memo
+    // handed in there, before the remake, which makes the note from the text stored when it
+    // runs (and so the text is kept even when the queue stops before its turn). The remake
+    // follows the store also once the page is gone.
+    m_applied = text;
+    const QPointer<QObject> page(&m_page);
+    m_saves.save(m_storage.sourceId(), text, [this, page, reprocess = calls->reprocess,
+                                               id = m_storage.sourceId()](const QString &stored) {
+        const QFuture<void> remade = reprocess(id);
+        if (!page || m_applied != stored)
+            return;
+        m_applied.reset();
+        m_memo.setDisplayContent(stored);
+        m_original.isOpen = false;
+        m_isRegenerating = true;
+        m_memo.setMarkdownText(std::nullopt);
+        m_original.saveError.reset();
+        m_hooks.showNote();
+        m_hooks.changed();
+        app::onFinished(remade, &m_page, [this] { m_memo.refresh(); });
+    });
 }
 
 // ---- Kept edits -----------------------------------------------------------------------------

@@ -9,8 +9,9 @@
 #include <optional>
 
 namespace quorlin::app {
+class MemoSaves;
 class UnsavedEdits;
-}
+} // namespace quorlin::app
 
 namespace quorlin::ui::detail {
 
@@ -21,8 +22,9 @@ class SourceDetailStorage;
 // ticked box in the note, the edit of the original with the remake it sets off, and an open
 // edit kept in UnsavedEdits while the page is away.
 //
-// Threads: GUI thread only. Writes go through the page's storage; the remake's completion is
-// bound to the page, so once it is gone it touches nothing.
+// Threads: GUI thread only. The changed original goes to the program's MemoSaves, the one writer
+// of a memo's text, and the remake follows its store; the other writes go through the page's
+// storage. What comes back is bound to the page, so once it is gone it touches nothing.
 class SourceDetailEdits {
 public:
     static inline const QString noQueueText = QStringLiteral("처리 엔진을 사용할 수 없어요.");
@@ -40,7 +42,7 @@ public:
 
     // Every argument must outlive this.
     SourceDetailEdits(SourceDetailStorage &storage, LiveMemo &memo, const SourceDetailQueue &queue,
-                      app::UnsavedEdits &unsavedEdits, QObject &page, Hooks hooks);
+                      app::UnsavedEdits &unsavedEdits, app::MemoSaves &saves, QObject &page, Hooks hooks);
     SourceDetailEdits(const SourceDetailEdits &) = delete;
     SourceDetailEdits &operator=(const SourceDetailEdits &) = delete;
 
@@ -71,8 +73,9 @@ public:
     void startEditingOriginal();
     void setOriginalDraft(const QString &text);
     void cancelEditingOriginal();
-    // Stores text as the memo's content, then has the queue make the note again from it. A
-    // failed store keeps the editor open with the error.
+    // Hands text to MemoSaves as the memo's content; once stored, the queue makes the note again
+    // from it (also when the page is gone by then). A failed store keeps the editor open with the
+    // error while MemoSaves tries again.
     void applyOriginal(const QString &text);
     // The reread after processing is taken in: the remake of the note is over.
     void processed() { m_isRegenerating = false; }
@@ -99,11 +102,13 @@ private:
     LiveMemo &m_memo;
     const SourceDetailQueue &m_queue;
     app::UnsavedEdits &m_unsavedEdits;
+    app::MemoSaves &m_saves;
     QObject &m_page;
     Hooks m_hooks;
 
     Editor m_note; // the polish edit of the note
     Editor m_original;
+    std::optional<QString> m_applied; // the original handed to the store and not stored yet
     bool m_isRegenerating = false;
 };
 

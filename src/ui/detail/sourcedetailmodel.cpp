@@ -48,7 +48,7 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
              {[this] { Q_EMIT changed(); }, [this] { openNoteIfReady(); }, [this] { noteProcessed(); }}),
       m_written(m_source, *m_storage, *m_setup.memoSaves, m_memo, m_setup.queue, delayedCalls(), *this,
                 [this] { Q_EMIT changed(); }),
-      m_edits(*m_storage, m_memo, m_setup.queue, *m_setup.unsavedEdits, *this,
+      m_edits(*m_storage, m_memo, m_setup.queue, *m_setup.unsavedEdits, *m_setup.memoSaves, *this,
               {[this] { Q_EMIT changed(); }, [this] { m_selectedTab = SourceDetailTab::markdown; },
                [this] { m_selectedTab = SourceDetailTab::original; }}),
       m_history(*m_storage, m_memo, m_setup.queue, [this] { Q_EMIT changed(); })

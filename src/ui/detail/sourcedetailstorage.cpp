@@ -1,6 +1,5 @@
 #include "ui/detail/sourcedetailstorage.h"
 
-#include "platform/workpriority.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -61,17 +60,6 @@ SourceDetailStorage::StoredState SourceDetailStorage::readState(const SourceRepo
     if (withMarkdown && state.row)
         state.markdown = state.row->loadMarkdown(repository.locations());
     return state;
-}
-
-std::optional<QString> SourceDetailStorage::storeContent(const SourceRepository &repository, const QString &id,
-                                                         const QString &text)
-{
-    // A text of the user's: it goes before background writes waiting for the database.
-    const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
-    auto saved = repository.dbQueue().write([&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
-    if (saved.ok())
-        return std::nullopt;
-    return saved.error().description();
 }
 
 } // namespace quorlin::ui::detail

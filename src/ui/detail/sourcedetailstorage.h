@@ -56,9 +56,6 @@ public:
     // Off the GUI thread.
     static std::optional<storage::Source> readRow(const storage::SourceRepository &repository, const QString &id);
     static StoredState readState(const storage::SourceRepository &repository, const QString &id, bool withMarkdown);
-    // The description of a failed store of text as the memo's content; none on success.
-    static std::optional<QString> storeContent(const storage::SourceRepository &repository, const QString &id,
-                                               const QString &text);
 
 private:
     const storage::SourceRepository &m_repository;

@@ -359,4 +359,29 @@ TEST_F(ComposerKeptSavesTest, ATabWhoseSaveFailsIsMarkedKept)
     EXPECT_TRUE(rows().isEmpty());
 }
 
+// The store writes the composer's memo and keeps trying a failed save; a save the user then
+// discarded (the tab's draft removed, the popup's "버리기") is taken back from it, so nothing is
+// stored once the lock goes and nothing stays in the draft file.
+TEST_F(ComposerKeptSavesTest, ASaveDiscardedAfterItFailedIsNotStoredOnceTheLockGoes)
+{
+    for (const bool inTab : {true, false}) {
+        SCOPED_TRACE(inTab ? "tab" : "popup");
+        m_dismissed = 0;
+        {
+            const StorageFailure lock(*m_queue, StorageFailure::Kind::locked);
+            auto model = inTab ? failedSave() : failedPopupSave(quickMemoCases[0]);
+            if (inTab)
+                m_drafts.removeDraft(keptTabDraft);
+            else
+                model->confirmDiscard();
+            model.reset();
+            settle();
+        }
+        advance(app::MemoSaves::retryDelay);
+        advance(app::MemoSaves::retryDelay);
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_FALSE(QFile::exists(draftFile()));
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
 #include "support/heldpalettereads.h"
+#include "support/heldqueue.h"
 #include "support/keyscript.h"
 #include "support/storagecheckarming.h"
 #include "ui/chat/chatinputview.h"
@@ -27,6 +28,7 @@
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/window/menus/heldkeys.h"
+#include "ui/window/menus/openingkeys.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -380,12 +382,17 @@ TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
 // field, and opens the first memo the rest of the index finds, by title or text alike, before
 // the index is whole. A second Return, Enter or an arrow while it waits acts on the palette, so
 // the memo's stored text gains the letters alone, never a line break; Escape cancels the wait.
+// Such keys pressed as a shown row's memo opens (while it is read, as its page shows, or before
+// that page has been on screen for a moment) are dropped too; after that they reach it as usual.
 TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpens)
 {
     signIn();
     // Sixty memos, the newest last: m55 and m57 are among the newest 50, the others named here are not;
     // m6 holds its word in its text alone.
     const QHash<int, QString> titles = {{55, QStringLiteral("분기 회의록")}, {57, QStringLiteral("연간 일정표")},
+                                        {53, QStringLiteral("여행 사진첩")}, {54, QStringLiteral("휴가 신청서")},
+                                        {56, QStringLiteral("연말 정산")},   {58, QStringLiteral("주간 보고서")},
+                                        {59, QStringLiteral("월간 계획표")},
                                         {2, QStringLiteral("예산표 정리")},
                                         {3, QStringLiteral("출장 계획")},     {4, QStringLiteral("장비 목록")},
                                         {5, QStringLiteral("이사 준비")}};
@@ -411,13 +418,19 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
             return read.ok() ? read.value() : QStringLiteral("(not read)");
         });
     };
+    // When the keys are pressed: right after Return, while the memo's row is being read (the
+    // loading page shows), or once its page has been on screen for shownFor.
+    enum class When { withReturn, whileRead, afterShown };
+    using std::chrono::milliseconds;
     const struct {
         const char *name;
         QString word;
         bool shown;     // the memo's row shows before Return
-        QString keys;   // pressed right after Return (quorlin::test::sendKeyScript)
+        QString keys;   // pressed after Return (quorlin::test::sendKeyScript)
         QString opened; // the memo opened in the end; none: nothing
         QString stored; // its content then
+        When when = When::withReturn;
+        milliseconds shownFor{0};
     } cases[] = {
         {"a shown row opens at once", QStringLiteral("회의록"), true, QStringLiteral("zqx"), QStringLiteral("m55"),
          QStringLiteral("zqx본문")},
@@ -434,6 +447,19 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
         {"found in its text alone: opens once found", QStringLiteral("계약서"), false, QStringLiteral("zqx"),
          QStringLiteral("m6"), QStringLiteral("zqx계약서 초안")},
         {"no row yet, Escape", QStringLiteral("예산표"), false, QStringLiteral("⎋"), {}, {}},
+        {"a shown row: a second Return, Tab and an arrow while its memo is read", QStringLiteral("보고서"), true,
+         QStringLiteral("z↵q\tx↑⌤"), QStringLiteral("m58"), QStringLiteral("zqx본문"), When::whileRead},
+        {"a shown row: the same keys as its page shows", QStringLiteral("계획표"), true, QStringLiteral("z↵q\tx↑⌤"),
+         QStringLiteral("m59"), QStringLiteral("zqx본문"), When::afterShown},
+        {"a shown row: the same keys 0.3 s after its page showed", QStringLiteral("정산"), true,
+         QStringLiteral("z↵q\tx↑⌤"), QStringLiteral("m56"), QStringLiteral("zqx본문"), When::afterShown,
+         milliseconds(300)},
+        {"a shown row: the same keys just before the page has been seen", QStringLiteral("신청서"), true,
+         QStringLiteral("z↵q\tx↑⌤"), QStringLiteral("m54"), QStringLiteral("zqx본문"), When::afterShown,
+         OpeningKeys::settleTime - milliseconds(1)},
+        {"a shown row: once its page has been seen, Return is a line break", QStringLiteral("사진첩"), true,
+         QStringLiteral("z↵q"), QStringLiteral("m53"), QStringLiteral("z\nq본문"), When::afterShown,
+         OpeningKeys::settleTime},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,8 +489,28 @@ TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpen
         EXPECT_EQ(panel->model().rowCount(), c.shown ? 1 : 0);
         EXPECT_EQ(panel->emptyLabel()->text(), palette::CommandPaletteView::searchingText);
 
+        // Holds the memo's read, so the keys go while its loading page shows.
+        std::optional<quorlin::test::HeldDatabaseQueue> read;
+        if (c.when == When::whileRead)
+            read.emplace(state().database().dbQueue());
         ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
-        quorlin::test::sendKeyScript(c.keys);
+        if (c.when == When::withReturn)
+            quorlin::test::sendKeyScript(c.keys);
+        if (c.when == When::whileRead) {
+            PaneView *pane = window->paneTree()->paneView(window->state().windowTabs->activePane());
+            ASSERT_TRUE(pane);
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return pane->routedContent()->isLoading(); }));
+            quorlin::test::sendKeyScript(c.keys);
+            read->release();
+            EXPECT_FALSE(read->outlastedTheLimit());
+        }
+        if (c.when == When::afterShown) {
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                return qobject_cast<detail::SourceDetailView *>(activeScreen(*window)) && !HeldKeys::isHolding();
+            })) << focusPath().toStdString();
+            m_calls.advance(c.shownFor);
+            quorlin::test::sendKeyScript(c.keys);
+        }
         if (!c.shown) {
             settle();
             EXPECT_EQ(window->state().showPalette, !c.opened.isEmpty());

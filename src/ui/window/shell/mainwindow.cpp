@@ -33,6 +33,7 @@
 #include "ui/window/status/modelstatusindicator.h"
 #include "ui/window/shell/overlaylayer.h"
 #include "ui/window/menus/heldkeys.h"
+#include "ui/window/menus/openingkeys.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -117,6 +118,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     setWindowTitle(QStringLiteral("Quorlin"));
     setAcceptDrops(false);
     resize(1400, 900);
+    m_openingKeys = new OpeningKeys(*this, m_calls);
     if (!m_paletteIndex) {
         m_ownPaletteIndex = std::make_unique<palette::PaletteIndexStore>(m_calls);
         m_paletteIndex = m_ownPaletteIndex.get();
@@ -470,13 +472,30 @@ void MainWindow::openForTyping(const workspace::AppRoute &route)
 {
     // Typed right after the choice, keys would reach the closing palette, the loading page of a
     // memo (whose row is read on a worker first) or nobody. Only text: a second Return pressed as
-    // the memo opens would become a line break at the top of its text.
+    // the memo opens would become a line break at the top of its text. Nor does such a key mean
+    // the page once it is there, until the user has had a moment to see it.
     std::shared_ptr<void> hold = HeldKeys::holdTextUntilDropped();
     m_routes->openRoute(route);
     focusActivePane();
     PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr;
-    if (pane)
-        pane->routedContent()->keepUntilBuilt(std::move(hold));
+    if (!pane)
+        return;
+    RoutedContent *content = pane->routedContent();
+    content->keepUntilBuilt(std::shared_ptr<void>(
+        nullptr, [keys = QPointer<OpeningKeys>(m_openingKeys), content = QPointer<RoutedContent>(content),
+                  hold = std::move(hold)](void *) mutable {
+            // Posted before the held keys' release, so they meet it on their way to the page; and
+            // out of the pane's own call, which may be its going away.
+            if (keys)
+                QMetaObject::invokeMethod(
+                    keys,
+                    [keys, content] {
+                        if (content && content->screen())
+                            keys->screenShown(*content->screen());
+                    },
+                    Qt::QueuedConnection);
+            hold.reset();
+        }));
 }
 
 void MainWindow::syncOnboardingCard(bool shown, bool tour)

@@ -55,6 +55,7 @@ namespace quorlin::ui::window {
 
 class ImportStoppedNotice;
 class ModelStatusIndicator;
+class OpeningKeys;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
@@ -271,7 +272,8 @@ private:
     // The palette's choice: hides the palette, then opens the item or runs the command.
     void paletteChosen(const palette::PaletteItem &item);
     // Opens route in the active pane with the keyboard in its screen (its text box, when it
-    // names one); keys typed until that screen is made are held and handed to it then.
+    // names one); keys typed until that screen is made are held and handed to it then, and
+    // keys that type nothing are dropped until it has been on screen for a moment.
     void openForTyping(const workspace::AppRoute &route);
     // Makes the onboarding card of a layer when it shows and drops it when it hides.
     void syncOnboardingCard(bool shown, bool tour);
@@ -290,6 +292,7 @@ private:
     QSize m_fitSize;
     bool m_damageShown = false;
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
+    OpeningKeys *m_openingKeys = nullptr; // child
 
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_row = nullptr;
