@@ -1,6 +1,7 @@
 #include "app/appstatelaunch.h"
 
 #include "app/appstate.h"
+#include "storage/appdatabase.h"
 #include "platform/appcommands.h"
 
 namespace quorlin::app {
@@ -49,6 +50,11 @@ const storage::WikiRepository &AppStateLaunch::wikiRepository() const
 search::EmbeddingService &AppStateLaunch::embeddingService() const
 {
     return m_state.embeddingService();
+}
+
+bool AppStateLaunch::isDatabaseNew() const
+{
+    return m_state.database().isNewFile();
 }
 
 } // namespace quorlin::app
