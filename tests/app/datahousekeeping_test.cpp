@@ -304,6 +304,11 @@ struct Situation {
     bool sweeps; // whether the sweeps may judge the files by the rows
 };
 
+void PrintTo(const Situation &situation, std::ostream *out)
+{
+    *out << situation.name;
+}
+
 // What becomes of a file of the data root when the sweeps run; when they do not, it stays.
 enum class Fate { stays, setAside, removed };
 
