@@ -196,7 +196,7 @@ int DataLayout::sweepStoredCopies(const std::optional<QStringList> &storedFilePa
     if (removed > 0)
         logInfo(QStringLiteral("Removed %1 copies left by unfinished imports").arg(removed));
     if (moved > 0)
-        logInfo(QStringLiteral("Swept %1 stored file copies no memo refers to to .orphans/").arg(moved));
+        logInfo(QStringLiteral("Moved %1 stored file copies no memo refers to into .orphans/").arg(moved));
     return removed + moved;
 }
 
