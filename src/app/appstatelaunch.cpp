@@ -1,8 +1,8 @@
 #include "app/appstatelaunch.h"
 
 #include "app/appstate.h"
-#include "storage/appdatabase.h"
 #include "platform/appcommands.h"
+#include "storage/appdatabase.h"
 
 namespace quorlin::app {
 
