@@ -114,7 +114,7 @@ void tidyDataFolders(const storage::SourceRepository &sources, const storage::Wi
     // A database made in this launch (none was there, or a damaged one was set aside) knows
     // none of the files already in the data root: every one of them would look unreferenced.
     if (databaseIsNew) {
-        logInfo(QStringLiteral("Skip sweeps: the database was made in this launch"));
+        logInfo(QStringLiteral("Skip orphan sweep: the database was made in this launch"));
         return;
     }
     const std::optional<QStringList> notePaths = storedNotePaths(sources, isCancelled);
