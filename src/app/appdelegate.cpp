@@ -200,8 +200,9 @@ void AppDelegate::bootstrapServices()
     m_housekeeping = platform::runInBackground([sources = m_state.sourceRepository(),
                                                 wikis = m_state.wikiRepository(),
                                                 purge = m_hooks.purgeDropStaging,
-                                                launchedAt = m_launchedAt, stop = m_stopHousekeeping] {
-        tidyDataFolders(sources, wikis, purge, launchedAt, [&stop] { return stop.isCancelled(); });
+                                                launchedAt = m_launchedAt, newDatabase = m_state.isDatabaseNew(),
+                                                stop = m_stopHousekeeping] {
+        tidyDataFolders(sources, wikis, purge, launchedAt, newDatabase, [&stop] { return stop.isCancelled(); });
     });
     onFinished(m_housekeeping, this, [this] { continueAfterHousekeeping(); });
 }

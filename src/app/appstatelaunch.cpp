@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "platform/appcommands.h"
+#include "storage/appdatabase.h"
 
 namespace quorlin::app {
 
@@ -49,6 +50,11 @@ const storage::WikiRepository &AppStateLaunch::wikiRepository() const
 search::EmbeddingService &AppStateLaunch::embeddingService() const
 {
     return m_state.embeddingService();
+}
+
+bool AppStateLaunch::isDatabaseNew() const
+{
+    return m_state.database().isNewFile();
 }
 
 } // namespace quorlin::app

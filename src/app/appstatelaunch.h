@@ -22,6 +22,7 @@ public:
     const storage::SourceRepository &sourceRepository() const override;
     const storage::WikiRepository &wikiRepository() const override;
     search::EmbeddingService &embeddingService() const override;
+    bool isDatabaseNew() const override;
 
 private:
     AppState &m_state;

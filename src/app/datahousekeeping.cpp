@@ -5,10 +5,8 @@
 #include "storage/databasequeue.h"
 #include "storage/notereconciliation.h"
 #include "storage/revisionfiles.h"
-#include "storage/sourcerevision.h"
 #include "storage/sourcerenaming.h"
 #include "storage/wikifolders.h"
-#include "storage/wikirevision.h"
 
 namespace quorlin::app {
 
@@ -37,17 +35,22 @@ std::optional<QStringList> storedPaths(const Repository &repository,
     return read.value();
 }
 
-// The non-empty paths in field of every memo, read page by page.
+// The non-empty paths in field of every memo, read page by page; none unless every row was read.
 std::optional<QStringList> placementPaths(const storage::SourceRepository &sources,
                                           std::optional<QString> storage::SourcePlacement::*field,
                                           const storage::SourcePages::IsCancelled &isCancelled)
 {
     QStringList paths;
+    qint64 leftOut = 0;
     const auto end = storage::SourcePages::walkPlacements(
-        sources.dbQueue(), isCancelled, [&](const QList<storage::SourcePlacement> &page) {
-            paths += recordPaths(page, field);
-        });
+        sources.dbQueue(), isCancelled,
+        [&](const QList<storage::SourcePlacement> &page) { paths += recordPaths(page, field); },
+        storage::SourcePages::pageRows, &leftOut);
     if (end != storage::SourcePages::End::finished)
+        return std::nullopt;
+    // A memo whose row cannot be read still has its files: a catalogue without it would send
+    // them aside.
+    if (leftOut > 0)
         return std::nullopt;
     return paths;
 }
@@ -59,18 +62,18 @@ void sweepSnapshotsWithoutRevisions(const storage::SourceRepository &sources, co
 {
     const storage::DataLocations &locations = sources.locations();
     const struct {
-        QLatin1String table;
+        storage::RevisionTable table;
         QString folder;
-    } kinds[] = {{storage::SourceRevision::tableName, locations.noteRevisionsDirectory()},
-                 {storage::WikiRevision::tableName, locations.wikiRevisionsDirectory()}};
+    } kinds[] = {{storage::noteRevisionTable, locations.noteRevisionsDirectory()},
+                 {storage::pageRevisionTable, locations.wikiRevisionsDirectory()}};
     for (const auto &kind : kinds) {
         const auto removed = storage::removeSnapshotsWithoutRevisions(sources.dbQueue(), locations, kind.table,
                                                                       kind.folder, launchedAt, isCancelled);
         if (!removed)
             logWarning(QStringLiteral("Snapshots without revision not checked in %1: %2")
-                           .arg(kind.table, removed.error().description()));
+                           .arg(kind.table.name, removed.error().description()));
         else if (removed.value() > 0)
-            logInfo(QStringLiteral("Removed %1 snapshot files no %2 row names").arg(removed.value()).arg(kind.table));
+            logInfo(QStringLiteral("Removed %1 snapshot files no %2 row names").arg(removed.value()).arg(kind.table.name));
     }
 }
 
@@ -95,7 +98,7 @@ std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
 
 void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
                      const std::function<void()> &purgeDropStaging, const QDateTime &launchedAt,
-                     const storage::SourcePages::IsCancelled &isCancelled)
+                     bool databaseIsNew, const storage::SourcePages::IsCancelled &isCancelled)
 {
     const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
     if (purgeDropStaging)
@@ -108,12 +111,30 @@ void tidyDataFolders(const storage::SourceRepository &sources, const storage::Wi
     if (cancelled())
         return;
     storage::WikiFolders(wikis).renameFilesByTitle();
-    storage::DataLayout(sources.locations())
-        .sweepOrphansAtStartup(storedNotePaths(sources, isCancelled), storedWikiPaths(wikis));
+    // A database made in this launch (none was there, or a damaged one was set aside) knows
+    // none of the files already in the data root: every one of them would look unreferenced.
+    if (databaseIsNew) {
+        logInfo(QStringLiteral("Skip orphan sweep: the database was made in this launch"));
+        return;
+    }
+    const std::optional<QStringList> notePaths = storedNotePaths(sources, isCancelled);
+    const std::optional<QStringList> wikiPaths = storedWikiPaths(wikis);
     if (cancelled())
         return;
-    storage::DataLayout(sources.locations())
-        .sweepStoredCopies(storedFilePaths(sources, isCancelled), launchedAt, QDateTime::currentDateTime());
+    const std::optional<QStringList> filePaths = storedFilePaths(sources, isCancelled);
+    if (cancelled())
+        return;
+    if (!notePaths || !wikiPaths || !filePaths) {
+        logInfo(QStringLiteral("Skip orphan sweep: the catalogue could not be read"));
+        return;
+    }
+    if (notePaths->isEmpty() && wikiPaths->isEmpty() && filePaths->isEmpty()) {
+        logInfo(QStringLiteral("Skip orphan sweep: catalogue is empty"));
+        return;
+    }
+    const storage::DataLayout layout(sources.locations());
+    layout.sweepOrphansAtStartup(notePaths, wikiPaths);
+    layout.sweepStoredCopies(filePaths, launchedAt, QDateTime::currentDateTime());
     if (cancelled())
         return;
     sweepSnapshotsWithoutRevisions(sources, launchedAt, isCancelled);

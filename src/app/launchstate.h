@@ -37,6 +37,9 @@ public:
     virtual const storage::SourceRepository &sourceRepository() const = 0;
     virtual const storage::WikiRepository &wikiRepository() const = 0;
     virtual search::EmbeddingService &embeddingService() const = 0;
+    // Whether the database file was made in this launch (see AppDatabase::isNewFile): its rows
+    // then say nothing about the files in the data root.
+    virtual bool isDatabaseNew() const = 0;
 };
 
 } // namespace quorlin::app

@@ -29,8 +29,28 @@ Treatment treatmentOf(QChar c)
 
 } // namespace
 
-QString withoutControlCharacters(const QString &text)
+QString withUnpairedSurrogatesReplaced(const QString &text)
 {
+    QString repaired;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (repaired.isNull())
+            repaired = text;
+        repaired[i] = QChar::ReplacementCharacter;
+    }
+    return repaired.isNull() ? text : repaired;
+}
+
+QString withoutControlCharacters(const QString &original)
+{
+    const QString text = withUnpairedSurrogatesReplaced(original);
     if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return treatmentOf(c) == Treatment::keep; }))
         return text;
     QString cleaned;

@@ -76,6 +76,9 @@ std::unique_ptr<SqlConnection> writableConnection(const QString &path)
 
 Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QString &path)
 {
+    // SQLite takes an empty file for a new database as well.
+    const QFileInfo before(path);
+    const bool newFile = !before.exists() || (before.size() == 0 && !QFileInfo::exists(path + QStringLiteral("-wal")));
     std::optional<DatabaseError> noRoomToShare;
     auto queue = openWritable(path, noRoomToShare);
     bool shortOfSpace = noRoomToShare.has_value();
@@ -96,7 +99,9 @@ Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QStr
     }
     if (!queue.ok())
         return fail(queue.error());
-    return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(queue).value(), shortOfSpace));
+    std::unique_ptr<AppDatabase> database(new AppDatabase(std::move(queue).value(), shortOfSpace));
+    database->m_newFile = newFile;
+    return database;
 }
 
 Result<std::unique_ptr<AppDatabase>, DatabaseError>
@@ -161,8 +166,10 @@ AppDatabase::Opening AppDatabase::openRecovering(
             + QStringLiteral(") — moved aside to ") + aside);
 
     auto second = attempt();
-    if (second.ok())
+    if (second.ok()) {
+        second.value()->m_newFile = true;
         return {std::move(second).value(), aside, error};
+    }
     return {nullptr, aside, second.error()};
 }
 

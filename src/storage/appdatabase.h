@@ -98,6 +98,10 @@ public:
     // how the file was opened; it stays so once room is made.
     bool isShortOfSpace() const { return m_shortOfSpace; }
 
+    // Whether this opening made the file: none was there (or an empty one), or a damaged one
+    // was set aside for it. The rows then say nothing about the files already in the data root.
+    bool isNewFile() const { return m_newFile; }
+
     // Registers a function that stops one background writer and returns only once it has
     // stopped (cancel its work, join or drain its thread). Every engine that writes to the
     // database or the data folders from a thread of its own must register here when it is
@@ -121,6 +125,7 @@ private:
 
     std::unique_ptr<DatabaseQueue> m_dbQueue;
     bool m_shortOfSpace = false;
+    bool m_newFile = false;
     std::mutex m_hooksMutex;
     std::vector<std::function<void()>> m_stopHooks; // guarded by m_hooksMutex
 };

@@ -84,9 +84,21 @@ void DataLayout::migrateLegacyLayout() const
     }
 }
 
+bool DataLayout::moveToOrphans(const QString &path, const QString &folderName) const
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString targetFolder = join(m_locations.orphansDirectory(), folderName);
+    QString error;
+    if (!QDir().mkpath(targetFolder))
+        error = QStringLiteral("could not create %1").arg(targetFolder);
+    else if (platform::moveNoReplace(path, join(targetFolder, name), &error))
+        return true;
+    logInfo(QStringLiteral("Sweep failed for %1: %2").arg(loggable(name), loggable(error)));
+    return false;
+}
+
 int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders) const
 {
-    const QString orphans = m_locations.orphansDirectory();
     int moved = 0;
     for (const QString &folder : folders) {
         QDir dir(folder);
@@ -107,14 +119,8 @@ int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringL
                 continue;
             if (referenced.contains(m_locations.storedPath(path)))
                 continue;
-            const QString targetFolder = join(orphans, folderName);
-            QString error;
-            if (!QDir().mkpath(targetFolder))
-                error = QStringLiteral("could not create %1").arg(targetFolder);
-            else if (platform::moveNoReplace(path, join(targetFolder, name), &error))
+            if (moveToOrphans(path, folderName))
                 ++moved;
-            if (!error.isEmpty())
-                logInfo(QStringLiteral("Sweep failed for %1: %2").arg(loggable(name), loggable(error)));
         }
     }
     if (moved > 0)
@@ -152,36 +158,46 @@ const QString DataLayout::inProgressCopySuffix = QStringLiteral(".importing");
 int DataLayout::sweepStoredCopies(const std::optional<QStringList> &storedFilePaths,
                                   const QDateTime &launchedAt, const QDateTime &now) const
 {
+    if (!storedFilePaths) {
+        logInfo(QStringLiteral("Skip stored copy sweep: the memos could not be read"));
+        return 0;
+    }
     const QString folder = m_locations.filesDirectory();
     // In one form whatever form a row keeps its path in (an older row may hold it absolute).
     QSet<QString> referenced;
-    if (storedFilePaths)
-        for (const QString &path : *storedFilePaths)
-            referenced.insert(m_locations.storedPath(m_locations.resolve(path)));
-    else
-        logInfo(QStringLiteral("Stored copy sweep keeps unreferenced copies: the memos could not be read"));
+    for (const QString &path : *storedFilePaths)
+        referenced.insert(m_locations.storedPath(m_locations.resolve(path)));
+    const QString folderName = QFileInfo(folder).fileName();
     const QDateTime dayAgo = now.addDays(-1);
     int removed = 0;
+    int moved = 0;
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QDateTime written = entry.lastModified();
-        const bool unfinished = entry.fileName().endsWith(inProgressCopySuffix);
-        const bool stale = unfinished ? written < launchedAt
-                                      : storedFilePaths && written < dayAgo
-                                            && !referenced.contains(m_locations.storedPath(entry.filePath()));
-        if (!stale)
+        if (entry.fileName().endsWith(inProgressCopySuffix)) {
+            // Only an import that never finished leaves a copy under this name.
+            if (written >= launchedAt)
+                continue;
+            const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                  : QFile::remove(entry.filePath());
+            if (gone)
+                ++removed;
+            else
+                logInfo(QStringLiteral("Sweep failed for %1: cannot remove it").arg(loggable(entry.fileName())));
             continue;
-        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                              : QFile::remove(entry.filePath());
-        if (gone)
-            ++removed;
-        else
-            logInfo(QStringLiteral("Sweep failed for %1: cannot remove it").arg(loggable(entry.fileName())));
+        }
+        // A finished copy no memo names may still be the user's (a memo whose row was lost):
+        // it is set aside, never erased.
+        if (written < dayAgo && !referenced.contains(m_locations.storedPath(entry.filePath()))
+            && moveToOrphans(entry.filePath(), folderName))
+            ++moved;
     }
     if (removed > 0)
-        logInfo(QStringLiteral("Removed %1 stored file copies no memo refers to").arg(removed));
-    return removed;
+        logInfo(QStringLiteral("Removed %1 copies left by unfinished imports").arg(removed));
+    if (moved > 0)
+        logInfo(QStringLiteral("Moved %1 stored file copies no memo refers to into .orphans/").arg(moved));
+    return removed + moved;
 }
 
 } // namespace quorlin::storage

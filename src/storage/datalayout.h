@@ -49,15 +49,20 @@ public:
 
     // The start-up sweep of the stored copies in "raw/files". Removes every entry still under
     // its in-progress name that was last written before launchedAt (one an import of this run
-    // is writing is left alone), and every other entry that no row's file path refers to and
-    // that was last written more than a day before now: an import killed between the copy and
-    // its row, or from before copies had an in-progress name. storedFilePaths are the stored
-    // file paths of every memo; none means that read failed, and then only in-progress copies
-    // go. Returns the number of entries removed.
+    // is writing is left alone): an import that never finished. Every other entry that no
+    // row's file path refers to and that was last written more than a day before now (an
+    // import killed between the copy and its row, or from before copies had an in-progress
+    // name) is moved to ".orphans/files/" as sweepOrphanFiles does, never removed.
+    // storedFilePaths are the stored file paths of every memo; none means that read failed,
+    // and then nothing is touched. Returns the number of entries removed or moved aside.
     int sweepStoredCopies(const std::optional<QStringList> &storedFilePaths,
                           const QDateTime &launchedAt, const QDateTime &now) const;
 
 private:
+    // Moves the file or folder at path to ".orphans/<folderName>/" under its name, never over
+    // anything there; logs a failure and returns false.
+    bool moveToOrphans(const QString &path, const QString &folderName) const;
+
     DataLocations m_locations;
 };
 

@@ -12,7 +12,8 @@ namespace quorlin::storage {
 const QSet<QChar> &folderNameForbiddenCharacters();
 
 // The one rule for file and folder names made from titles: control characters are dropped (the
-// white-space ones become spaces, platform::withoutControlCharacters), every forbidden character
+// white-space ones become spaces, platform::withoutControlCharacters; an unpaired surrogate
+// becomes U+FFFD, so the name stored and the name on disk are the same), every forbidden character
 // becomes a space, runs of Unicode white space become one space, spaces and dots are trimmed
 // from both ends, and the result is cut to 180 bytes of UTF-8. None when nothing is left.
 std::optional<QString> cleanFolderName(const QString &title);

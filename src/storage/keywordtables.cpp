@@ -2,6 +2,8 @@
 
 #include "storage/sqlconnection.h"
 
+#include "platform/controlcharacters.h"
+
 #include <QVariant>
 
 #include <algorithm>
@@ -65,10 +67,10 @@ void appendCodePoint(QString &out, char32_t c)
 }
 
 // The text as SQLite will hand it back: UTF-16 that UTF-8 cannot carry is replaced on the way
-// in, and the pairs must be those of what is stored.
+// in (SqlStatement binds it so), and the pairs must be those of what is stored.
 QString asStored(const QString &text)
 {
-    return text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
+    return platform::withUnpairedSurrogatesReplaced(text);
 }
 
 void insertPairs(SqlConnection &db, qint64 rowid, QStringView text)

@@ -110,20 +110,29 @@ Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue,
 }
 
 Result<int, DatabaseError> removeSnapshotsWithoutRevisions(DatabaseQueue &queue, const DataLocations &locations,
-                                                           QLatin1String table, const QString &revisionsFolder,
+                                                           RevisionTable table, const QString &revisionsFolder,
                                                            const QDateTime &writtenBefore,
                                                            const std::function<bool()> &isCancelled)
 {
-    // In one form whatever form a row keeps its path in (an older row may hold it absolute).
-    auto named = queue.read([&](SqlConnection &db) {
-        QSet<QString> paths;
+    struct Catalogue {
+        QSet<QString> named;
+        QSet<QString> owners;
+    };
+    auto read = queue.read([&](SqlConnection &db) {
+        Catalogue catalogue;
+        // In one form whatever form a row keeps its path in (an older row may hold it absolute).
         for (const QVariantMap &row : db.queryAll(
-                 QStringLiteral("SELECT snapshot_path FROM %1").arg(SqlConnection::quoteIdentifier(table))))
-            paths.insert(locations.storedPath(locations.resolve(row.value(QStringLiteral("snapshot_path")).toString())));
-        return paths;
+                 QStringLiteral("SELECT snapshot_path FROM %1").arg(SqlConnection::quoteIdentifier(table.name))))
+            catalogue.named.insert(
+                locations.storedPath(locations.resolve(row.value(QStringLiteral("snapshot_path")).toString())));
+        for (const QVariantMap &row : db.queryAll(
+                 QStringLiteral("SELECT id FROM %1").arg(SqlConnection::quoteIdentifier(table.ownerTable))))
+            catalogue.owners.insert(row.value(QStringLiteral("id")).toString());
+        return catalogue;
     });
-    if (!named)
-        return fail(named.error());
+    if (!read)
+        return fail(read.error());
+    const Catalogue &catalogue = read.value();
     static const QRegularExpression snapshotName(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.md$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -132,10 +141,13 @@ Result<int, DatabaseError> removeSnapshotsWithoutRevisions(DatabaseQueue &queue,
     while (folders.hasNext()) {
         if (isCancelled && isCancelled())
             break;
-        const QFileInfoList files = QDir(folders.next()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        const QString folder = folders.next();
+        if (!catalogue.owners.contains(QFileInfo(folder).fileName()))
+            continue;
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         for (const QFileInfo &file : files) {
             if (!snapshotName.match(file.fileName()).hasMatch() || file.lastModified() >= writtenBefore
-                || named.value().contains(locations.storedPath(file.filePath())))
+                || catalogue.named.contains(locations.storedPath(file.filePath())))
                 continue;
             if (QFile::remove(file.filePath()))
                 ++removed;

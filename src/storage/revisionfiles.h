@@ -28,16 +28,18 @@ struct RevisionFile {
 // How many revisions a note or page keeps.
 inline constexpr int revisionKeepLimit = 10;
 
-// A revision table and the column naming the note or page a row belongs to.
+// A revision table, the column naming the note or page a row belongs to, and the table of
+// those notes or pages (keyed by "id").
 struct RevisionTable {
     QLatin1String name;
     QLatin1String ownerColumn;
+    QLatin1String ownerTable;
 };
 
 inline constexpr RevisionTable noteRevisionTable{QLatin1String("source_revision"),
-                                                 QLatin1String("source_id")};
+                                                 QLatin1String("source_id"), QLatin1String("source")};
 inline constexpr RevisionTable pageRevisionTable{QLatin1String("wiki_revision"),
-                                                 QLatin1String("wiki_id")};
+                                                 QLatin1String("wiki_id"), QLatin1String("wiki")};
 
 // One above the larger of current (at least 0) and the highest version of any of ownerId's
 // rows, also rows without a snapshot file, so no number is given twice.
@@ -74,15 +76,17 @@ bool hasSnapshotFile(const QString &dataRoot, const QString &snapshotPath);
 Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue, QLatin1String table,
                                                            const QString &dataRoot);
 
-// Start-up housekeeping of the other side: removes from each record's folder under
-// revisionsFolder (".revisions/notes" or ".revisions/wiki") every regular file named as snapshots
-// are ("<UUID>.md") that no row of table names, as a write whose row was refused or a process
-// stopped between a snapshot and its row leaves them. Only files last written before
-// writtenBefore go: a snapshot written since gets its row after its file. Anything else in the
-// folders stays. isCancelled, when given, is asked between folders. Returns how many files went;
-// fails, removing nothing, when the rows cannot be read.
+// Start-up housekeeping of the other side: removes from the folder under revisionsFolder
+// (".revisions/notes" or ".revisions/wiki") of each note or page that is still in table's owner
+// table every regular file named as snapshots are ("<UUID>.md") that no row of table names, as a
+// process stopped between a snapshot and its row leaves them (a write whose row was refused
+// removes its snapshot itself). Only files last written before writtenBefore go: a snapshot
+// written since gets its row after its file. The folder of a note or page that is gone stays
+// whole: deleting a memo leaves its snapshots on disk. Anything else in the folders stays.
+// isCancelled, when given, is asked between folders. Returns how many files went; fails,
+// removing nothing, when the rows cannot be read.
 Result<int, DatabaseError> removeSnapshotsWithoutRevisions(DatabaseQueue &queue, const DataLocations &locations,
-                                                           QLatin1String table, const QString &revisionsFolder,
+                                                           RevisionTable table, const QString &revisionsFolder,
                                                            const QDateTime &writtenBefore,
                                                            const std::function<bool()> &isCancelled = {});
 

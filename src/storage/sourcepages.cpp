@@ -19,7 +19,7 @@ template <typename Row>
 SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled &isCancelled,
                            const std::function<QList<Row>(SqlConnection &, qint64, int, qint64 *, int *)> &page,
                            const std::function<void(const QList<Row> &)> &visit, int rows,
-                           const QString &what)
+                           const QString &what, qint64 *rowsLeftOut = nullptr)
 {
     qint64 lastRow = 0;
     for (;;) {
@@ -37,6 +37,8 @@ SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled 
             return SourcePages::End::cancelled;
         if (!logIfFailed(read, what))
             return SourcePages::End::failed;
+        if (rowsLeftOut)
+            *rowsLeftOut += rowsRead - read.value().size();
         if (!read.value().isEmpty())
             visit(read.value());
         // By the rows read, not those kept: a page that left out a row is not the last.
@@ -114,10 +116,10 @@ QList<Source> SourcePages::sourceHeads(SqlConnection &db, qint64 afterRow, int l
 
 SourcePages::End SourcePages::walkPlacements(DatabaseQueue &queue, const IsCancelled &isCancelled,
                                              const std::function<void(const QList<SourcePlacement> &)> &visit,
-                                             int rows)
+                                             int rows, qint64 *rowsLeftOut)
 {
     return walkPages<SourcePlacement>(queue, isCancelled, &SourcePages::placements, visit, rows,
-                     QStringLiteral("Reading a page of memo placements"));
+                     QStringLiteral("Reading a page of memo placements"), rowsLeftOut);
 }
 
 SourcePages::End SourcePages::walkSources(DatabaseQueue &queue, const IsCancelled &isCancelled,

@@ -43,10 +43,11 @@ public:
     using IsCancelled = std::function<bool()>;
 
     // The placements of every memo, one page after another, to visit. A failed read is logged
-    // and ends the walk with failed.
+    // and ends the walk with failed. rowsLeftOut, when given, counts the rows that could not be
+    // decoded and so were visited by no page.
     static End walkPlacements(DatabaseQueue &queue, const IsCancelled &isCancelled,
                               const std::function<void(const QList<SourcePlacement> &)> &visit,
-                              int rows = pageRows);
+                              int rows = pageRows, qint64 *rowsLeftOut = nullptr);
     // Whole rows, for a reader that needs the bodies whole.
     static End walkSources(DatabaseQueue &queue, const IsCancelled &isCancelled,
                            const std::function<void(const QList<Source> &)> &visit,

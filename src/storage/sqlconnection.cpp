@@ -3,6 +3,7 @@
 #include "storage/decodablerows.h"
 #include "storage/guithreadstorage.h"
 
+#include "platform/controlcharacters.h"
 #include "platform/log.h"
 
 #include <sqlite3.h>
@@ -95,7 +96,9 @@ SqlStatement &SqlStatement::bind(int index, const QVariant &value)
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            // As a file name made from the same text is written (a plain conversion would
+            // store "?" for half of a UTF-16 pair alone).
+            const QByteArray text = platform::withUnpairedSurrogatesReplaced(value.toString()).toUtf8();
             rc = sqlite3_bind_text64(m_statement, index, text.constData(),
                                      static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT,
                                      SQLITE_UTF8);

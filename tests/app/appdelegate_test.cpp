@@ -82,6 +82,7 @@ public:
     const storage::SourceRepository &sourceRepository() const override { return m_sources; }
     const storage::WikiRepository &wikiRepository() const override { return m_wikis; }
     search::EmbeddingService &embeddingService() const override { return m_embedding; }
+    bool isDatabaseNew() const override { return false; }
 
     bool onboarding = false;
     int accountRequests = 0;

@@ -1,15 +1,19 @@
 #include "app/datahousekeeping.h"
 
+#include "storage/appdatabase.h"
 #include "storage/datalayout.h"
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
+#include "storage/sourcenotefiles.h"
 #include "storage/source.h"
 #include "storage/sourcerevision.h"
 #include "storage/sqlconnection.h"
 #include "storage/wiki.h"
 #include "storage/wikirevision.h"
+#include "support/casenames.h"
 #include "support/datarootfixture.h"
 #include "support/logcapture.h"
+#include "support/storagefailure.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -83,7 +87,7 @@ protected:
     void tidy(const QDateTime &launchedAt = QDateTime::currentDateTime())
     {
         tidyDataFolders(storage::SourceRepository(*queue, locations()),
-                        storage::WikiRepository(*queue, locations()), [this] { ++purges; }, launchedAt);
+                        storage::WikiRepository(*queue, locations()), [this] { ++purges; }, launchedAt, false);
     }
 
     std::unique_ptr<storage::DatabaseQueue> queue;
@@ -117,7 +121,7 @@ TEST_F(DataHousekeepingTest, CancelledHousekeepingStopsBetweenPagesAndSweepsNoth
     for (const int allowedPolls : {0, 1, 2, 3, 4}) {
         int polls = 0;
         tidyDataFolders(storage::SourceRepository(*queue, locations()),
-                        storage::WikiRepository(*queue, locations()), {}, QDateTime::currentDateTime(),
+                        storage::WikiRepository(*queue, locations()), {}, QDateTime::currentDateTime(), false,
                         [&] { return ++polls > allowedPolls; });
         EXPECT_GT(polls, allowedPolls) << allowedPolls;
         EXPECT_TRUE(exists(QStringLiteral("notes/stray.md"))) << allowedPolls;
@@ -160,7 +164,7 @@ TEST_F(DataHousekeepingTest, OneFailedCatalogueReadSweepsNothing)
 }
 
 // Imports killed half-way used to leave their copies in "raw/files" for good: the sweep looked
-// at the notes and the wiki only.
+// at the notes and the wiki only. An old finished copy no memo names is set aside, never erased.
 TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
 {
     const QDateTime launchedAt = QDateTime::currentDateTime();
@@ -171,14 +175,15 @@ TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
         qint64 ageInDays; // of its last write, before the launch
         bool referenced;  // a memo's stored file path
         bool kept;
+        bool setAside; // in ".orphans/files"
     } cases[] = {
-        {"copy of an import killed before its row", QStringLiteral("A.txt") + suffix, 0, false, false},
-        {"old copy of a killed import", QStringLiteral("B.pdf") + suffix, 3, false, false},
-        {"package of a killed import", QStringLiteral("C.rtfd") + suffix, 0, false, false},
-        {"old copy no memo refers to", QStringLiteral("D.txt"), 2, false, false},
-        {"fresh copy no memo refers to yet", QStringLiteral("E.txt"), 0, false, true},
-        {"old copy of a memo", QStringLiteral("F.png"), 30, true, true},
-        {"old copy a memo names by its full path", QStringLiteral("H.pdf"), 30, true, true},
+        {"copy of an import killed before its row", QStringLiteral("A.txt") + suffix, 0, false, false, false},
+        {"old copy of a killed import", QStringLiteral("B.pdf") + suffix, 3, false, false, false},
+        {"package of a killed import", QStringLiteral("C.rtfd") + suffix, 0, false, false, false},
+        {"old copy no memo refers to", QStringLiteral("D.txt"), 2, false, false, true},
+        {"fresh copy no memo refers to yet", QStringLiteral("E.txt"), 0, false, true, false},
+        {"old copy of a memo", QStringLiteral("F.png"), 30, true, true, false},
+        {"old copy a memo names by its full path", QStringLiteral("H.pdf"), 30, true, true, false},
     };
     QList<storage::Source> memos;
     for (const auto &c : cases) {
@@ -208,15 +213,17 @@ TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
     writeFile(QStringLiteral("raw/files/G.txt") + suffix);
 
     tidy(launchedAt);
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(exists(QStringLiteral("raw/files/") + c.file), c.kept) << c.name;
+        EXPECT_EQ(exists(QStringLiteral(".orphans/files/") + c.file), c.setAside) << c.name;
+    }
     EXPECT_TRUE(exists(QStringLiteral("raw/files/G.txt") + suffix));
-    EXPECT_FALSE(exists(QStringLiteral(".orphans/files")));
 }
 
-// An unreadable memo table tells nothing about which finished copies are referenced: only the
-// unfinished ones go.
-TEST_F(DataHousekeepingTest, UnreadableMemosKeepEveryFinishedCopy)
+// An unreadable memo table tells nothing about which copies are referenced: a launch that
+// cannot read its catalogue touches none of them, unfinished ones included (a later one removes
+// those).
+TEST_F(DataHousekeepingTest, UnreadableMemosKeepEveryCopy)
 {
     const QDateTime launchedAt = QDateTime::currentDateTime();
     const QString unfinished = QStringLiteral("raw/files/A.txt") + storage::DataLayout::inProgressCopySuffix;
@@ -232,7 +239,7 @@ TEST_F(DataHousekeepingTest, UnreadableMemosKeepEveryFinishedCopy)
     ASSERT_FALSE(storedFilePaths(storage::SourceRepository(*queue, locations())));
     tidy(launchedAt);
     EXPECT_TRUE(exists(QStringLiteral("raw/files/B.txt")));
-    EXPECT_FALSE(exists(unfinished));
+    EXPECT_TRUE(exists(unfinished));
 }
 
 // A write refused by another program's lock, or a process stopped between a snapshot and its
@@ -286,6 +293,268 @@ TEST_F(DataHousekeepingTest, SnapshotsNoRevisionNamesAreRemoved)
         EXPECT_EQ(exists(c.file), c.kept) << c.name;
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed 1 snapshot files no source_revision row names")), 1);
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed 1 snapshot files no wiki_revision row names")), 1);
+}
+
+// What a launch finds, for the table below.
+enum class Found { memoDeleted, databaseRecreated, emptyCatalogue, unreadableRow, writeRefused };
+
+struct Situation {
+    const char *name;
+    Found found;
+    bool sweeps; // whether the sweeps may judge the files by the rows
+};
+
+void PrintTo(const Situation &situation, std::ostream *out)
+{
+    *out << situation.name;
+}
+
+// What becomes of a file of the data root when the sweeps run; when they do not, it stays.
+enum class Fate { stays, setAside, removed };
+
+struct Planted {
+    const char *kind;
+    QString path;
+    Fate whenSwept;
+};
+
+class HousekeepingSituationTest : public DataHousekeepingTest, public ::testing::WithParamInterface<Situation> {
+protected:
+    static QString snapshot(const char *folder, const QString &owner, int number)
+    {
+        return QStringLiteral(".revisions/%1/%2/5B0E1D2C-0000-4000-8000-%3.md")
+            .arg(QLatin1String(folder), owner)
+            .arg(number, 12, 10, QLatin1Char('0'));
+    }
+
+    // A memo "s1" with its note, file copy, screenshot and one revision; a page "w1" with its
+    // file and one revision; a memo "s2" and a page "w2" deleted with their revisions' rows
+    // (their snapshots stay); and what the sweeps act on: files no row names in every folder, a
+    // copy of an import that never finished, snapshots of "s1" and "w1" no row names.
+    QList<Planted> plantLibrary(const QDateTime &launchedAt)
+    {
+        const QList<Planted> planted{
+            {"note snapshots", snapshot("notes", "s1", 1), Fate::stays},
+            {"note snapshots", snapshot("notes", "s2", 2), Fate::stays},
+            {"note snapshots", snapshot("notes", "s1", 3), Fate::removed},
+            {"wiki snapshots", snapshot("wiki", "w1", 4), Fate::stays},
+            {"wiki snapshots", snapshot("wiki", "w2", 5), Fate::stays},
+            {"wiki snapshots", snapshot("wiki", "w1", 6), Fate::removed},
+            {"file copies", QStringLiteral("raw/files/kept.pdf"), Fate::stays},
+            {"file copies", QStringLiteral("raw/files/stray.pdf"), Fate::setAside},
+            {"file copies", QStringLiteral("raw/files/half.pdf") + storage::DataLayout::inProgressCopySuffix,
+             Fate::removed},
+            {"screenshots", QStringLiteral("raw/screenshots/kept.png"), Fate::stays},
+            {"screenshots", QStringLiteral("raw/screenshots/stray.png"), Fate::stays},
+            {"notes", QStringLiteral("notes/Kept.md"), Fate::stays},
+            {"notes", QStringLiteral("notes/stray.md"), Fate::setAside},
+            {"notes", QStringLiteral("wiki/Page.md"), Fate::stays},
+            {"notes", QStringLiteral("wiki/stray-page.md"), Fate::setAside},
+        };
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        storage::Source kept;
+        kept.id = QStringLiteral("s1");
+        kept.type = storage::SourceType::file;
+        kept.title = QStringLiteral("Kept");
+        kept.capturedAt = kept.createdAt = now;
+        kept.markdownPath = QStringLiteral("notes/Kept.md");
+        kept.filePath = QStringLiteral("raw/files/kept.pdf");
+        kept.screenshotPath = QStringLiteral("raw/screenshots/kept.png");
+        storage::Source deleted = kept;
+        deleted.id = QStringLiteral("s2");
+        deleted.title = QStringLiteral("Deleted");
+        deleted.markdownPath = deleted.filePath = deleted.screenshotPath = std::nullopt;
+        storage::Wiki page;
+        page.id = QStringLiteral("w1");
+        page.title = QStringLiteral("Page");
+        page.topicSlug = QStringLiteral("page");
+        page.createdAt = page.updatedAt = now;
+        page.markdownPath = QStringLiteral("wiki/Page.md");
+        storage::Wiki deletedPage = page;
+        deletedPage.id = QStringLiteral("w2");
+        deletedPage.topicSlug = QStringLiteral("deleted");
+        deletedPage.markdownPath = std::nullopt;
+        const auto noteRevision = [&](const QString &owner, const QString &path) {
+            storage::SourceRevision revision;
+            revision.id = QFileInfo(path).completeBaseName();
+            revision.sourceId = owner;
+            revision.snapshotPath = path;
+            revision.createdAt = now;
+            return revision;
+        };
+        const auto pageRevision = [&](const QString &owner, const QString &path) {
+            storage::WikiRevision revision;
+            revision.id = QFileInfo(path).completeBaseName();
+            revision.wikiId = owner;
+            revision.snapshotPath = path;
+            revision.createdAt = now;
+            return revision.toRow();
+        };
+        EXPECT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                             kept.save(db);
+                             deleted.save(db);
+                             page.save(db);
+                             deletedPage.save(db);
+                             noteRevision(QStringLiteral("s1"), planted[0].path).insert(db);
+                             noteRevision(QStringLiteral("s2"), planted[1].path).insert(db);
+                             storage::recordrow::insertRow(db, storage::WikiRevision::tableName,
+                                                           pageRevision(QStringLiteral("w1"), planted[3].path));
+                             storage::recordrow::insertRow(db, storage::WikiRevision::tableName,
+                                                           pageRevision(QStringLiteral("w2"), planted[4].path));
+                             // Their revisions' rows go with them; the snapshot files stay.
+                             db.execute(QStringLiteral("DELETE FROM source WHERE id = 's2'"));
+                             db.execute(QStringLiteral("DELETE FROM wiki WHERE id = 'w2'"));
+                         }).ok());
+        for (const Planted &file : planted) {
+            EXPECT_TRUE(QDir(locations().dataRoot()).mkpath(QFileInfo(file.path).path()));
+            writeFile(file.path);
+            setWritten(file.path, launchedAt.addDays(-3));
+        }
+        return planted;
+    }
+
+    // The database file replaced by junk, set aside at the next opening and made again; a memo
+    // is saved in the new file before the housekeeping runs, as a capture at start-up does.
+    void recreateDatabase()
+    {
+        queue.reset();
+        const QString path = locations().databaseFile();
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        QFile junk(path);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        junk.write(QByteArray(8192, 'j'));
+        junk.close();
+        auto opening = storage::AppDatabase::openDatabaseRecovering(locations());
+        ASSERT_TRUE(opening.database);
+        ASSERT_FALSE(opening.movedAsideTo.isEmpty());
+        recovered = std::move(opening.database);
+        storage::Source captured;
+        captured.id = QStringLiteral("s9");
+        captured.title = QStringLiteral("New");
+        captured.capturedAt = captured.createdAt = QDateTime::currentDateTimeUtc();
+        captured.markdownPath = QStringLiteral("notes/New.md");
+        writeFile(*captured.markdownPath);
+        ASSERT_TRUE(recovered->dbQueue().write([&](storage::SqlConnection &db) { captured.save(db); }).ok());
+    }
+
+    storage::DatabaseQueue &database() { return recovered ? recovered->dbQueue() : *queue; }
+
+    std::unique_ptr<storage::AppDatabase> recovered;
+};
+
+// Start-up housekeeping removes only what this program left unfinished and sets aside what no
+// row names, and only when the rows can say what is whose: a deleted memo's or page's snapshots
+// always stay, and a launch whose database was made again, is empty or cannot be read whole
+// touches nothing. Nothing but the unfinished leftovers ever leaves the data root.
+TEST_P(HousekeepingSituationTest, KeepsWhatTheDataModelKeeps)
+{
+    const Situation &situation = GetParam();
+    const QDateTime launchedAt = QDateTime::currentDateTime();
+    const QList<Planted> planted = plantLibrary(launchedAt);
+    switch (situation.found) {
+    case Found::memoDeleted:
+        break;
+    case Found::databaseRecreated:
+        recreateDatabase();
+        break;
+    case Found::emptyCatalogue:
+        ASSERT_TRUE(queue->write([](storage::SqlConnection &db) {
+                             db.execute(QStringLiteral("DELETE FROM source"));
+                             db.execute(QStringLiteral("DELETE FROM wiki"));
+                         }).ok());
+        break;
+    case Found::unreadableRow:
+        // A memo whose capture time no version of the program wrote: its row cannot be decoded.
+        ASSERT_TRUE(queue->write([](storage::SqlConnection &db) {
+                             db.execute(QStringLiteral("UPDATE source SET captured_at = 'not a time' WHERE id = 's1'"));
+                         }).ok());
+        break;
+    case Found::writeRefused: {
+        auto source = queue->read([](storage::SqlConnection &db) {
+            return storage::SourceRepository::source(db, QStringLiteral("s1"));
+        });
+        ASSERT_TRUE(source.ok() && source.value());
+        const quorlin::test::StorageFailure locked(*queue, quorlin::test::StorageFailure::Kind::locked);
+        EXPECT_FALSE(storage::SourceNoteFiles(storage::SourceRepository(*queue, locations()))
+                         .writeMarkdown(QStringLiteral("a new text"), *source.value(),
+                                        storage::SourceRevisionReason::edit)
+                         .ok());
+        break;
+    }
+    }
+    if (situation.found == Found::writeRefused) {
+        // The refused write took its snapshot away itself.
+        EXPECT_EQ(QDir(QDir(locations().dataRoot()).filePath(QStringLiteral(".revisions/notes/s1")))
+                      .entryList(QDir::Files)
+                      .size(),
+                  2);
+    }
+
+    tidyDataFolders(storage::SourceRepository(database(), locations()),
+                    storage::WikiRepository(database(), locations()), {}, launchedAt,
+                    recovered && recovered->isNewFile());
+
+    for (const Planted &file : planted) {
+        const Fate fate = situation.sweeps ? file.whenSwept : Fate::stays;
+        const QString aside = QStringLiteral(".orphans/") + QFileInfo(QFileInfo(file.path).path()).fileName()
+                              + QLatin1Char('/') + QFileInfo(file.path).fileName();
+        EXPECT_EQ(exists(file.path), fate == Fate::stays) << file.kind << ": " << file.path.toStdString();
+        EXPECT_EQ(exists(aside), fate == Fate::setAside) << file.kind << ": " << file.path.toStdString();
+    }
+    if (situation.found == Found::databaseRecreated) {
+        EXPECT_TRUE(exists(QStringLiteral("notes/New.md")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, HousekeepingSituationTest,
+    ::testing::Values(Situation{"memo and page deleted", Found::memoDeleted, true},
+                      Situation{"database set aside and recreated", Found::databaseRecreated, false},
+                      Situation{"empty catalogue", Found::emptyCatalogue, false},
+                      Situation{"unreadable row", Found::unreadableRow, false},
+                      Situation{"write refused", Found::writeRefused, true}),
+    quorlin::test::CaseNames());
+
+// A title holding half of a UTF-16 pair alone (a model's reply may) once named the file one way
+// on disk and stored its path another, so the next start sent the page's file aside.
+TEST_F(DataHousekeepingTest, TitlesWithAnUnpairedSurrogateKeepTheirFiles)
+{
+    const QString title = QStringLiteral("Plan ") + QChar(char16_t(0xD83D)) + QStringLiteral(" B");
+    storage::Source memo;
+    memo.id = QStringLiteral("s1");
+    memo.title = title;
+    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+    storage::Wiki page;
+    page.id = QStringLiteral("w1");
+    page.title = title;
+    page.topicSlug = QStringLiteral("plan");
+    page.createdAt = page.updatedAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         memo.save(db);
+                         page.save(db);
+                     }).ok());
+    ASSERT_TRUE(storage::SourceNoteFiles(storage::SourceRepository(*queue, locations()))
+                    .writeMarkdown(QStringLiteral("memo text"), memo, storage::SourceRevisionReason::edit)
+                    .ok());
+    ASSERT_TRUE(storage::WikiRepository(*queue, locations())
+                    .writeMarkdown(QStringLiteral("page text"), page, storage::WikiRevisionReason::edit)
+                    .ok());
+    const QString expectedName = QStringLiteral("Plan ") + QChar::ReplacementCharacter + QStringLiteral(" B.md");
+
+    for (int launch = 0; launch < 2; ++launch) {
+        tidy();
+        const auto notes = storedNotePaths(storage::SourceRepository(*queue, locations()));
+        const auto pages = storedWikiPaths(storage::WikiRepository(*queue, locations()));
+        ASSERT_TRUE(notes && pages);
+        ASSERT_EQ(notes->size(), 1);
+        ASSERT_EQ(pages->size(), 1);
+        for (const QString &path : {notes->first(), pages->first()}) {
+            EXPECT_EQ(QFileInfo(path).fileName(), expectedName) << launch;
+            EXPECT_TRUE(exists(path)) << launch << ": " << path.toStdString();
+        }
+        EXPECT_FALSE(exists(QStringLiteral(".orphans"))) << launch;
+    }
 }
 
 } // namespace

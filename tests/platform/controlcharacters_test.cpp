@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace quorlin::platform;
 
 namespace {
@@ -47,6 +49,38 @@ TEST(ControlCharactersTest, CleansAWholeTitle)
     EXPECT_EQ(withoutControlCharacters(QStringLiteral("👨‍👩‍👧 e\u0301")), QStringLiteral("👨‍👩‍👧 e\u0301"));
     EXPECT_EQ(withoutControlCharacters(QString(3, QChar(0))), QString());
     EXPECT_TRUE(withoutControlCharacters(QString()).isEmpty());
+}
+
+// UTF-16 code units as written, halves of pairs alone too.
+QString units(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+// A half of a UTF-16 pair alone has no UTF-8 form: it becomes U+FFFD, whole pairs stay.
+TEST(ControlCharactersTest, UnpairedSurrogatesBecomeReplacementCharacters)
+{
+    const struct {
+        const char *name;
+        std::u16string_view text;
+        std::u16string_view repaired;
+        std::u16string_view cleaned; // by withoutControlCharacters
+    } cases[] = {
+        {"pair", u"x\xD83D\xDE00z", u"x\xD83D\xDE00z", u"x\xD83D\xDE00z"},
+        {"high alone", u"x\xD83Dz", u"x\xFFFDz", u"x\xFFFDz"},
+        {"low alone", u"x\xDE00z", u"x\xFFFDz", u"x\xFFFDz"},
+        {"high at the end", u"x\xD83D", u"x\xFFFD", u"x\xFFFD"},
+        {"low at the start", u"\xDE00x", u"\xFFFDx", u"\xFFFDx"},
+        {"reversed pair", u"\xDE00\xD83D", u"\xFFFD\xFFFD", u"\xFFFD\xFFFD"},
+        {"two highs then a low", u"\xD83D\xD83D\xDE00", u"\xFFFD\xD83D\xDE00", u"\xFFFD\xD83D\xDE00"},
+        {"with a control", u"\xD83D\x1Bx", u"\xFFFD\x1Bx", u"\xFFFDx"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(withUnpairedSurrogatesReplaced(units(c.text)), units(c.repaired)) << c.name;
+        EXPECT_EQ(withoutControlCharacters(units(c.text)), units(c.cleaned)) << c.name;
+        // What is left encodes to UTF-8 and back unchanged, whichever encoder writes it.
+        EXPECT_EQ(QString::fromUtf8(units(c.repaired).toUtf8()), units(c.repaired)) << c.name;
+    }
 }
 
 } // namespace

@@ -63,6 +63,38 @@ TEST_F(AppDatabaseTest, FirstLaunchCreatesFoldersAndAFullyMigratedFile)
     EXPECT_EQ(sourceCount(*opening.database), 0);
 }
 
+// Whether the opening made the file decides whether the start-up sweeps may judge the data
+// root by its rows: a fresh or recovered file knows none of the files already there.
+TEST_F(AppDatabaseTest, TellsWhetherTheOpeningMadeTheFile)
+{
+    enum class Before { nothing, emptyFile, damagedFile, earlierLaunch };
+    const struct {
+        const char *name;
+        Before before; // what lies at the database's path
+        bool newFile;
+    } cases[] = {
+        {"no file", Before::nothing, true},
+        {"an empty file", Before::emptyFile, true},
+        {"a damaged file set aside", Before::damagedFile, true},
+        {"the file of an earlier launch", Before::earlierLaunch, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(supportPath()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(supportPath()));
+        if (c.before == Before::emptyFile)
+            writeFile(databasePath(), "");
+        else if (c.before == Before::damagedFile)
+            writeFile(databasePath(), "not a database");
+        else if (c.before == Before::earlierLaunch) {
+            ASSERT_NE(AppDatabase::openDatabaseRecovering(locations()).database, nullptr);
+        }
+        auto opening = AppDatabase::openDatabaseRecovering(locations());
+        ASSERT_NE(opening.database, nullptr);
+        EXPECT_EQ(opening.database->isNewFile(), c.newFile);
+    }
+}
+
 TEST_F(AppDatabaseTest, DatabaseOfTheOlderFlatLayoutIsMovedIntoSupportAndKept)
 {
     const QString legacy = QDir(locations().dataRoot()).filePath(QStringLiteral("quorlin.db"));

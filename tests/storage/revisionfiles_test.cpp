@@ -52,6 +52,7 @@ protected:
 
     bool isNote() const { return GetParam() == Kind::note; }
     QLatin1String table() const { return isNote() ? SourceRevision::tableName : WikiRevision::tableName; }
+    RevisionTable revisionTable() const { return isNote() ? noteRevisionTable : pageRevisionTable; }
 
     // A note or page whose three texts left two revisions; returns its id.
     QString makeRecordWithTwoRevisions()
@@ -238,9 +239,10 @@ TEST_P(RevisionFilesTest, AWriteRefusedByALockLeavesNoSnapshotWithoutItsRow)
     EXPECT_EQ(filesIn(id).join(' ').toStdString(), namedFiles(id).join(' ').toStdString());
 }
 
-// The housekeeping removes the snapshot files no row names, of a record still there or of one
-// gone, and keeps every snapshot a row names, a snapshot written since the launch (its row may
-// be on its way) and whatever else lies in the folders.
+// The housekeeping removes the snapshot files no row names of a record still there, and keeps
+// every snapshot a row names, the snapshots of a record gone (deleting it leaves them on disk),
+// a snapshot written since the launch (its row may be on its way) and whatever else lies in the
+// folders.
 TEST_P(RevisionFilesTest, HousekeepingRemovesOnlySnapshotsNoRowNames)
 {
     const QString id = makeRecordWithTwoRevisions();
@@ -258,22 +260,22 @@ TEST_P(RevisionFilesTest, HousekeepingRemovesOnlySnapshotsNoRowNames)
     const QStringList usersFiles{QStringLiteral("readme.md"), QStringLiteral("notes.txt"),
                                  snapshotName() + QStringLiteral(".bak")};
     plant(QDir(revisionFolder(id)).filePath(orphan), "left by a refused write", earlier);
-    plant(goneRecordOrphan, "left by a deleted record", earlier);
+    plant(goneRecordOrphan, "kept after its record was deleted", earlier);
     plant(QDir(revisionFolder(id)).filePath(sinceLaunch), "its row is on its way", launchedAt.addSecs(1));
     for (const QString &name : usersFiles)
         plant(QDir(revisionFolder(id)).filePath(name), "the user's", earlier);
     const QString folder = isNote() ? locations().noteRevisionsDirectory() : locations().wikiRevisionsDirectory();
 
-    const auto swept = removeSnapshotsWithoutRevisions(*m_queue, locations(), table(), folder, launchedAt);
+    const auto swept = removeSnapshotsWithoutRevisions(*m_queue, locations(), revisionTable(), folder, launchedAt);
     ASSERT_TRUE(swept.ok()) << swept.error().description().toStdString();
-    EXPECT_EQ(swept.value(), 2);
-    EXPECT_FALSE(QFileInfo::exists(goneRecordOrphan));
+    EXPECT_EQ(swept.value(), 1);
+    EXPECT_TRUE(QFileInfo::exists(goneRecordOrphan)) << "a deleted record's snapshot went";
     QStringList left = named + usersFiles + QStringList{sinceLaunch};
     left.sort();
     EXPECT_EQ(filesIn(id).join(' ').toStdString(), left.join(' ').toStdString());
     EXPECT_EQ(listedSnapshots(id), storedSnapshots(id)) << "a snapshot a row names went";
 
-    const auto again = removeSnapshotsWithoutRevisions(*m_queue, locations(), table(), folder, launchedAt);
+    const auto again = removeSnapshotsWithoutRevisions(*m_queue, locations(), revisionTable(), folder, launchedAt);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.value(), 0);
 }
