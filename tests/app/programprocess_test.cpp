@@ -158,6 +158,14 @@ TEST_F(ProgramProcessTest, AQuitDuringAScreenshotsTextRecognitionDoesNotWaitForI
             painter.drawText(20, 40 + line * 42,
                              QStringLiteral("회의 일정 변경 %1 Meeting moved to Friday, budget review").arg(line));
     }
+    // As a user's environment: the test session's OpenMP limit (1) would hide the engine's own
+    // four threads from the program.
+    const QByteArray sessionLimit = qgetenv("OMP_THREAD_LIMIT");
+    qunsetenv("OMP_THREAD_LIMIT");
+    const auto restoreLimit = qScopeGuard([&sessionLimit] {
+        if (!sessionLimit.isEmpty())
+            qputenv("OMP_THREAD_LIMIT", sessionLimit);
+    });
     m_programCores = someAllowedCores(2);
     for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
         SCOPED_TRACE(quitName(quitBy));

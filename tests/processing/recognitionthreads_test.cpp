@@ -8,6 +8,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,24 +56,32 @@ private:
 
 // A reading computes on the threads the processor policy allows, never OpenMP's default of four
 // per step: on a busy machine each step waited for four processors, one word took tens of
-// seconds, and a quit waited for it. The cap holds for the capped thread's own teams only.
+// seconds, and a quit waited for it. The cap holds for the capped thread's own teams only. In a
+// process of its own, started without OMP_THREAD_LIMIT (the test session sets it to 1, which
+// OpenMP reads once, as it loads): it stands for a user's environment, which has none.
 TEST(RecognitionThreadsTest, TheEngineStepsKeepToTheThreadsAllowed)
 {
-    for (const int allowed : {1, 2, 3}) {
-        SCOPED_TRACE(allowed);
-        int team = 0;
-        std::thread([&] {
-            capOpenMpThreads(allowed);
-            team = teamOfFour();
-        }).join();
-        EXPECT_GE(team, 1);
-        EXPECT_LE(team, allowed);
-    }
-    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT") && !qEnvironmentVariableIsSet("OMP_DYNAMIC")) {
-        int uncapped = 0;
-        std::thread([&] { uncapped = teamOfFour(); }).join();
-        EXPECT_EQ(uncapped, 4);
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedVariable unlimited("OMP_THREAD_LIMIT", std::nullopt);
+    const ScopedVariable undecided("OMP_DYNAMIC", std::nullopt);
+    EXPECT_EXIT(
+        {
+            bool kept = true;
+            for (const int allowed : {1, 2, 3}) {
+                int team = 0;
+                std::thread([&] {
+                    capOpenMpThreads(allowed);
+                    team = teamOfFour();
+                }).join();
+                std::fprintf(stderr, "capped at %d: %d\n", allowed, team);
+                kept = kept && team >= 1 && team <= allowed;
+            }
+            int uncapped = 0;
+            std::thread([&] { uncapped = teamOfFour(); }).join();
+            std::fprintf(stderr, "uncapped: %d\n", uncapped);
+            std::exit(kept && uncapped == 4 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "uncapped: 4");
 
     const int cores = allowedProcessorCount();
     const struct {
