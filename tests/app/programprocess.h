@@ -81,9 +81,11 @@ inline constexpr qint64 quitBoundMsecs = 2000;
 #endif
 
 // How long a quit that leaves work it cannot stop (a PDF's page being read, a word being
-// recognised) to the end of the process may take before the test fails: generous, for a loaded
-// machine; it catches a quit that waits for that work, which took minutes.
-inline constexpr qint64 unwaitedWorkQuitMsecs = 20000;
+// recognised) to the end of the process may take before the test fails, beside busy loops on
+// every core the program may use: five times the bound, for a loaded machine (such quits took
+// under 1.5 s beside two busy loops on two cores); it catches a quit that waits for that work,
+// which took 16 to 22 s there for a screenshot's reading and minutes for a large PDF's.
+inline constexpr qint64 unwaitedWorkQuitMsecs = 5 * quitBoundMsecs;
 
 // Up to count of the processors this test process may run on, as "taskset -c" lists them
 // ("4,5"); the programs started on them and the busy loops beside them share those.
