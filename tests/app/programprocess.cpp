@@ -223,7 +223,8 @@ QString someAllowedCores(int count)
 
 BusyCores::BusyCores(const QString &cores)
 {
-    for (const QString &core : cores.split(QLatin1Char(','))) {
+    // Two on each: a load of twice the cores, as on the machines where quits were seen to hang.
+    for (const QString &core : cores.split(QLatin1Char(',')) + cores.split(QLatin1Char(','))) {
         m_loops.emplace_back([this, core = core.toInt()] {
             cpu_set_t one;
             CPU_ZERO(&one);

@@ -82,16 +82,17 @@ inline constexpr qint64 quitBoundMsecs = 2000;
 
 // How long a quit that leaves work it cannot stop (a PDF's page being read, a word being
 // recognised) to the end of the process may take before the test fails, beside busy loops on
-// every core the program may use: five times the bound, for a loaded machine (such quits took
-// under 1.5 s beside two busy loops on two cores); it catches a quit that waits for that work,
-// which took 16 to 22 s there for a screenshot's reading and minutes for a large PDF's.
-inline constexpr qint64 unwaitedWorkQuitMsecs = 5 * quitBoundMsecs;
+// every core the program may use: ten times the bound, for a loaded machine (such quits took 0.8
+// to 1.7 s beside two busy loops on each of two cores, once 6.8 s beside a build); it catches a
+// quit that waits for that work, which took over a minute there for a screenshot's reading and
+// minutes for a large PDF's.
+inline constexpr qint64 unwaitedWorkQuitMsecs = 10 * quitBoundMsecs;
 
 // Up to count of the processors this test process may run on, as "taskset -c" lists them
 // ("4,5"); the programs started on them and the busy loops beside them share those.
 QString someAllowedCores(int count);
 
-// Busy loops, one on each processor of a "taskset -c" list, for the object's lifetime: other
+// Busy loops, two on each processor of a "taskset -c" list, for the object's lifetime: other
 // programs keeping every core the program may use busy.
 class BusyCores {
 public:

@@ -147,18 +147,18 @@ TEST_F(ProgramProcessTest, AQuitDuringAScreenshotsTextRecognitionDoesNotWaitForI
     // The user's own key, so the queue takes the memo; the AI address is a closed port.
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), platform::credentials::openAIKeyAccount));
     const auto forgetKey = qScopeGuard([] { platform::deleteCredential(platform::credentials::openAIKeyAccount); });
-    // A tall screen of long lines: a reading of minutes, and long words for the engine, which
-    // reads a line's words together.
-    QImage screen(2800, 6000, QImage::Format_RGB32);
+    // A wide screen of long lines: a reading of minutes.
+    QImage screen(4200, 3000, QImage::Format_RGB32);
     screen.fill(Qt::white);
     {
         QPainter painter(&screen);
         painter.setPen(Qt::black);
         painter.setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 22));
-        for (int line = 0; line < 140; ++line)
+        for (int line = 0; line < 70; ++line)
             painter.drawText(20, 40 + line * 42,
                              QStringLiteral("회의 일정 변경 %1 Meeting moved to Friday, budget review of the quarter "
-                                            "and the plans for the next one, with the team")
+                                            "and the plans for the next one, with the team and the people who "
+                                            "wrote the numbers down last week")
                                  .arg(line));
     }
     // As a user's environment: the test session's OpenMP limit (1) would hide the engine's own
