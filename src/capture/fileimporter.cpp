@@ -8,11 +8,13 @@
 #include "platform/settings.h"
 #include "platform/threading.h"
 #include "platform/undecodablenames.h"
+#include "platform/unwaitedwork.h"
 #include "platform/utf8.h"
 #include "processing/documenttext.h"
 #include "processing/officexml.h"
 #include "processing/pdftext.h"
 #include "processing/processingqueue.h"
+#include "services/cancellationtoken.h"
 #include "services/usagestats.h"
 #include "storage/datalayout.h"
 #include "storage/databasequeue.h"
@@ -327,8 +329,8 @@ Result<void, storage::DatabaseError> writeRow(Source &source, const ImportTarget
 Result<Source, FileImportError> store(Source source, StoredCopy &copy, const ImportTarget &to,
                                       const QString &logLine)
 {
-    // Work that could not be stopped (a PDF's text) ended after the quit gave up waiting: the
-    // database is closing, so nothing is kept.
+    // Work that could not be stopped (an Office document's text) ended after the quit gave up
+    // waiting: the database is closing, so nothing is kept.
     if (to.run.isAbandoned())
         return fail(FileImportError::abandoned(to.run.fileName()));
     if (QString reason; !copy.commit(&reason)) {
@@ -380,7 +382,20 @@ Result<Source, FileImportError> importPdf(const QString &path,
     if (!copy)
         return fail(copy.error());
     const QString name = QFileInfo(path).fileName();
-    const std::optional<processing::PdfContent> pdf = processing::readPdf(path);
+    // The pages are read on a thread the quit does not wait for: one page may keep PDFium busy
+    // for seconds, and the whole file for minutes. That read touches only the chosen file; the
+    // quit stops it at its next page, and the import leaves at once, keeping nothing.
+    const services::CancellationToken stop;
+    const auto read = platform::runUnlessGivenUp([path, stop] { return processing::readPdf(path, stop); },
+                                                 [&to, &stop] {
+                                                     if (!to.run.isAbandoned())
+                                                         return false;
+                                                     stop.cancel();
+                                                     return true;
+                                                 });
+    if (!read || (*read && (*read)->stopped))
+        return fail(FileImportError::abandoned(to.run.fileName()));
+    const std::optional<processing::PdfContent> &pdf = *read;
     if (!pdf)
         return fail(FileImportError::readFailed(QStringLiteral("Cannot open PDF: ") + name));
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("PDF"), pdf->text),

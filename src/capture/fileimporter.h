@@ -116,11 +116,12 @@ public:
     // For a quit, before the database closes: waits at most wait for the imports running now
     // to store their file (copy and row); not for one whose row waits for another program's
     // lock, which cannot be stored meanwhile. Those still running then are stopped: a copy at its
-    // next block, any other work before its row (its copy removed, no row written); it waits at
-    // most stopWait for them to stop. Returns the paths of the files that were not imported for
-    // the quit (those that stopped, and those still running after stopWait, which fail on the
-    // closed database and keep nothing); empty when every import ended. Imports started later
-    // are not stopped. Any thread but the importers'.
+    // next block, a PDF's read at once (the page under way is left to end by itself, on a thread
+    // of its own that touches only the chosen file), any other work before its row (its copy
+    // removed, no row written); it waits at most stopWait for them to stop. Returns the paths
+    // of the files that were not imported for the quit (those that stopped, and those still
+    // running after stopWait, which fail on the closed database and keep nothing); empty when
+    // every import ended. Imports started later are not stopped. Any thread but the importers'.
     //
     // An import stopped so, or whose row met the closed database, keeps its path for the next
     // start to tell (rememberNotImportedAtQuit).

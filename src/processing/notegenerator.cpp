@@ -115,12 +115,19 @@ NoteGenerator::generate(const Source &source, const ProgressHandler &progress,
         inputSize += *text ? (*text)->size() : 0;
     if (inputSize > maximumInputCharacters)
         return fail(NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
+    const auto cancelled = [] {
+        return fail(NoteGenerationError(services::HttpError{services::HttpError::Kind::cancelled,
+                                                            QStringLiteral("cancelled")}));
+    };
+    // A large screenshot is decoded, scaled and encoded again for the request: seconds on a busy
+    // machine, which the queue's stop (and so a quit) waited for.
+    if (token.isCancelled())
+        return cancelled();
     const QString body = noteBody(source).trimmed();
     const std::optional<QString> image = noteImageDataURL(source);
     const QStringList parts = splitIntoParts(body, partCharacters, [&token] { return token.isCancelled(); });
     if (token.isCancelled())
-        return fail(NoteGenerationError(services::HttpError{services::HttpError::Kind::cancelled,
-                                                            QStringLiteral("cancelled")}));
+        return cancelled();
     if (parts.size() >= 2)
         return generateInParts(source.id, header, parts, image, progress, token);
     return generateSingle(header, body, image, token);

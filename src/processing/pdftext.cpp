@@ -5,7 +5,7 @@
 
 namespace quorlin::processing {
 
-std::optional<PdfContent> readPdf(const QString &path)
+std::optional<PdfContent> readPdf(const QString &path, const services::CancellationToken &stop)
 {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
@@ -14,6 +14,10 @@ std::optional<PdfContent> readPdf(const QString &path)
     content.pageCount = document.pageCount();
     QString text;
     for (int page = 0; page < content.pageCount; ++page) {
+        if (stop.isCancelled()) {
+            content.stopped = true;
+            return content;
+        }
         // Qt Pdf gives an invalid selection for a page that cannot be loaded or has no
         // characters at all: such a page adds nothing, not even its separator.
         const QPdfSelection selection = document.getAllText(page);

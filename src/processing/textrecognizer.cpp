@@ -1,6 +1,9 @@
 #include "processing/textrecognizer.h"
 
 #include "platform/log.h"
+#include "platform/processorshare.h"
+#include "platform/unwaitedwork.h"
+#include "search/modelthreads.h"
 #include "storage/filetypes.h"
 
 #include <QDir>
@@ -13,6 +16,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+
+#include <omp.h>
 
 namespace quorlin::processing {
 
@@ -49,68 +54,70 @@ QString takeText(char *text)
     return result;
 }
 
-} // namespace
+using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 
-TextRecognizer::TextRecognizer() = default;
-TextRecognizer::~TextRecognizer()
+// The engine with the languages loaded; none (logged) when they cannot be.
+Engine loadEngine()
 {
-    if (m_api)
-        m_api->End();
-}
-
-bool TextRecognizer::ensureEngine()
-{
-    if (m_api)
-        return true;
-    if (m_engineFailed)
-        return false;
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
-        m_engineFailed = true;
         logWarning(QStringLiteral("OCR failed: the language data \"%1\" could not be loaded")
                        .arg(QLatin1String(languages)));
-        return false;
+        return nullptr;
     }
     api->SetPageSegMode(tesseract::PSM_AUTO);
-    m_api = std::move(api);
-    return true;
+    return api;
 }
 
-std::optional<QString> TextRecognizer::recognize(const QString &path, const services::CancellationToken &stop)
-{
-    if (stop.isCancelled())
-        return std::nullopt;
-    const QImage image = loadUpright(path);
-    if (image.isNull())
-        return std::nullopt;
-    // The engine's first load takes up to a second; a stop asked meanwhile ends here.
-    if (!ensureEngine() || stop.isCancelled())
-        return std::nullopt;
+// What one reading hands back to its recogniser.
+struct Reading {
+    Engine engine; // for the next reading; none once it failed to load
+    bool engineFailed = false;
+    std::optional<QString> text;
+};
 
-    m_api->SetImage(image.constBits(), image.width(), image.height(), 3,
-                    int(image.bytesPerLine()));
+// One reading, on a thread of its own (see recognize()).
+Reading readImage(Engine engine, const QImage &image, const QString &path, const services::CancellationToken &stop)
+{
+    Reading reading;
+    // The engine's steps ask OpenMP for a fixed four threads: on a busy machine each step then
+    // waited for four processors, and one word took tens of seconds.
+    capOpenMpThreads(recognitionThreads());
+    if (!engine)
+        engine = loadEngine();
+    if (!engine) {
+        reading.engineFailed = true;
+        return reading;
+    }
+    // The engine's first load takes up to a second; a stop asked meanwhile ends here.
+    if (stop.isCancelled()) {
+        reading.engine = std::move(engine);
+        return reading;
+    }
+    engine->SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
     // Screen captures carry no resolution. The engine's own fallback of 70 dpi is kept (set here
     // so it does not warn): higher values made page layout drop short Hangul lines.
-    m_api->SetSourceResolution(70);
-    // Whoever waits for the reader (a quit waits for the processing queue) must not wait for a
-    // whole page: the engine asks between words whether to go on.
+    engine->SetSourceResolution(70);
+    // The engine asks between words whether to go on, so a reading given up ends soon after.
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &stopAsked;
     monitor.cancel_this = const_cast<services::CancellationToken *>(&stop);
-    const int recognized = m_api->Recognize(&monitor);
+    const int recognized = engine->Recognize(&monitor);
     if (stop.isCancelled()) {
-        m_api->Clear();
-        return std::nullopt;
+        engine->Clear();
+        reading.engine = std::move(engine);
+        return reading;
     }
     if (recognized != 0) {
         logWarning(QStringLiteral("OCR failed: recognition of %1 did not complete")
                        .arg(loggable(QFileInfo(path).fileName())));
-        m_api->Clear();
-        return std::nullopt;
+        engine->Clear();
+        reading.engine = std::move(engine);
+        return reading;
     }
 
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> line(m_api->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> line(engine->GetIterator());
     if (line) {
         do {
             char *text = line->GetUTF8Text(tesseract::RIL_TEXTLINE);
@@ -122,12 +129,62 @@ std::optional<QString> TextRecognizer::recognize(const QString &path, const serv
         } while (line->Next(tesseract::RIL_TEXTLINE));
     }
     line.reset();
-    m_api->Clear();
+    engine->Clear();
+    reading.engine = std::move(engine);
 
     const QString result = lines.join(QLatin1Char('\n')).trimmed();
-    if (result.isEmpty())
+    if (!result.isEmpty())
+        reading.text = result;
+    return reading;
+}
+
+} // namespace
+
+int recognitionThreads()
+{
+    // A page is a long input for the policy: up to half the allowed cores, at most four, cut
+    // to the cores no other task is using. The calling thread is one of the runnable tasks.
+    constexpr std::int64_t longInput = 64;
+    return search::modelThreadsFor(longInput, allowedProcessorCount(), runnableTaskCount() - 1,
+                                   qEnvironmentVariable("QUORLIN_MODEL_THREADS"));
+}
+
+void capOpenMpThreads(int threads)
+{
+    // A count asked in the code (num_threads) overrides the thread's default count, but not the
+    // dynamic adjustment, which never goes above that default (and goes lower on a loaded
+    // machine). Both are the calling thread's own settings.
+    omp_set_dynamic(1);
+    omp_set_num_threads(std::max(threads, 1));
+}
+
+TextRecognizer::TextRecognizer() = default;
+TextRecognizer::~TextRecognizer() = default;
+
+std::optional<QString> TextRecognizer::recognize(const QString &path, const services::CancellationToken &stop)
+{
+    if (stop.isCancelled() || m_engineFailed)
         return std::nullopt;
-    return result;
+    QImage image = loadUpright(path);
+    if (image.isNull())
+        return std::nullopt;
+    // The engine reads on a thread of its own, which a stop leaves to end by itself: the engine
+    // looks at the stop only between words, and one word took tens of seconds on a busy
+    // machine, all of which the processing queue's stop (and the quit) waited for. The reading
+    // holds its engine and image itself and writes nothing; a reading left so takes the engine
+    // with it, and the next reading loads another.
+    std::optional<Reading> reading = platform::runUnlessGivenUp(
+        [engine = std::move(m_api), image = std::move(image), path, stop]() mutable {
+            return readImage(std::move(engine), image, path, stop);
+        },
+        [&stop] { return stop.isCancelled(); });
+    if (!reading)
+        return std::nullopt;
+    m_api = std::move(reading->engine);
+    m_engineFailed = reading->engineFailed;
+    if (stop.isCancelled())
+        return std::nullopt;
+    return std::move(reading->text);
 }
 
 std::optional<QString> recognizeText(const QString &path, const services::CancellationToken &stop)

@@ -19,11 +19,14 @@ namespace quorlin::processing {
 // orientation applied and flattened onto white, so transparent screenshots read as shown.
 //
 // Recognition takes seconds on a large image: call it from a worker thread (the processing
-// queue's), never from the GUI thread. A stop asked meanwhile ends it between two words, or
-// before the image is read when it comes while the engine loads (which cannot be cut short).
+// queue's), never from the GUI thread. The engine runs on a thread of its own with
+// recognitionThreads() threads; a stop asked meanwhile ends recognize() at once, and leaves that
+// thread to end by itself (platform::UnwaitedWork), between two words or once the engine has
+// loaded, writing nothing.
 //
 // Threads: confined to the thread that uses it; one engine is loaded on first use and kept for
-// the object's lifetime. Separate objects may run on separate threads at once.
+// the object's lifetime (a reading left at a stop takes it along). Separate objects may run on
+// separate threads at once.
 class TextRecognizer {
 public:
     TextRecognizer();
@@ -37,11 +40,19 @@ public:
     std::optional<QString> recognize(const QString &path, const services::CancellationToken &stop = {});
 
 private:
-    bool ensureEngine();
-
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     bool m_engineFailed = false;
 };
+
+// The threads one reading computes on, by the processor policy of the model runs as the
+// reading starts (search::modelThreadsFor for a long input, QUORLIN_MODEL_THREADS included):
+// never OpenMP's default of one per processor, whatever else runs. Any thread.
+int recognitionThreads();
+
+// Caps the OpenMP teams the calling thread starts at threads (at least 1), also those for which
+// the code asks a fixed count, as the engine's steps do; on a loaded machine OpenMP may give
+// fewer. Only the calling thread's teams.
+void capOpenMpThreads(int threads);
 
 // recognize() of a recogniser made for this one call. Any thread but the GUI thread.
 std::optional<QString> recognizeText(const QString &path, const services::CancellationToken &stop = {});

@@ -4,11 +4,13 @@
 
 #include "storage/datalocations.h"
 #include "support/heldlock.h"
+#include "support/pdffiles.h"
 
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 
+#include <algorithm>
 #include <string>
 
 namespace quorlin::app {
@@ -243,6 +245,54 @@ TEST_F(ProgramImportTest, AnImportUnderALockIsKeptAtQuit)
             EXPECT_TRUE(importedNames(dataRoot).isEmpty()) << output.toStdString();
             EXPECT_TRUE(nextStartNamesTheKeptFiles(dataRoot));
         }
+    }
+}
+
+// A PDF of 120 MB of text chosen in 파일 › 가져오기, quit while its pages are read, with every core
+// the program may use kept busy: the program ends without waiting for the read (within 2 s by
+// hand), stores nothing of the file (no row, no copy left in the library), and keeps it for the
+// next start, which names it. Before, the quit waited for the last page: minutes.
+TEST_F(ProgramImportTest, AQuitDuringALargePdfsReadDoesNotWaitForIt)
+{
+    const QString file = path(QStringLiteral("large.pdf"));
+    quorlin::test::writeLargeTextPdf(file, qint64(120) << 20);
+    const qint64 fileBytes = QFileInfo(file).size();
+    m_programCores = someAllowedCores(2);
+    for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
+        SCOPED_TRACE(quitName(quitBy));
+        const QString dataRoot = path(QStringLiteral("pdf-") + QString::fromLatin1(quitName(quitBy)));
+        const QString config = configOf(dataRoot);
+        const QString files = storage::DataLocations::underBase(dataRoot, QString()).filesDirectory();
+        // Whole, under its in-progress name: its pages are being read.
+        const auto copied = [&] {
+            const QFileInfoList copies = QDir(files).entryInfoList(QDir::Files);
+            return std::any_of(copies.cbegin(), copies.cend(),
+                               [&](const QFileInfo &copy) { return copy.size() == fileBytes; });
+        };
+        const std::unique_ptr<QProcess> program = startWithSettings(dataRoot);
+        QByteArray output;
+        ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
+        ASSERT_TRUE(chooseForImport(*program, output, file)) << output.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += program->readAll();
+                return copied() || program->state() == QProcess::NotRunning;
+            },
+            patienceMsecs))
+            << output.toStdString();
+        ASSERT_TRUE(importedNames(dataRoot).isEmpty()) << "read before the quit\n" << output.toStdString();
+        {
+            const BusyCores busy(m_programCores);
+            const qint64 quitMsecs = focusQuitAndTime(*program, output, quitBy);
+            ASSERT_GE(quitMsecs, 0) << output.toStdString();
+            EXPECT_LE(quitMsecs, unwaitedWorkQuitMsecs) << output.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(file).size(), fileBytes);
+        EXPECT_TRUE(importedNames(dataRoot).isEmpty()) << output.toStdString();
+        EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList())
+            << output.toStdString();
+        EXPECT_EQ(keptAtQuit(config), QStringList{file}) << output.toStdString();
+        EXPECT_TRUE(nextStartNamesTheKeptFiles(dataRoot));
     }
 }
 

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace quorlin::app {
 
 // Shows the program's windows on the X server at display (":N"), or headless when it is empty.
@@ -142,7 +145,7 @@ std::unique_ptr<QProcess> SignedInProgramTest::startWithSettings(const QString &
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(environment);
     program->setProcessChannelMode(QProcess::MergedChannels);
-    program->start(QStringLiteral(QUORLIN_PROGRAM), {});
+    launch(*program, {});
     EXPECT_TRUE(program->waitForStarted(patienceMsecs));
     return program;
 }
@@ -180,6 +183,76 @@ QString placeMemos(const QString &dataRoot, const QString &models, int count, co
         }
     }).ok());
     return noteId;
+}
+
+QString placeScreenshot(const QString &dataRoot, const QString &models, const QImage &image)
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, models);
+    EXPECT_TRUE(locations.ensureFolders().ok());
+    const QString file = QDir(locations.screenshotsDirectory()).filePath(QStringLiteral("screen.png"));
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
+    EXPECT_TRUE(opening.database);
+    if (!opening.database)
+        return {};
+    storage::Source source;
+    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.type = storage::SourceType::screenshot;
+    source.title = QStringLiteral("화면");
+    source.screenshotPath = locations.storedPath(file);
+    source.capturedAt = QDateTime(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc());
+    source.createdAt = source.capturedAt;
+    source.processingStatus = storage::ProcessingStatus::pending;
+    EXPECT_TRUE(opening.database->dbQueue().write([&](storage::SqlConnection &db) { source.save(db); }).ok());
+    return source.id;
+}
+
+QString someAllowedCores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QStringList cores;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        // The last ones: a machine's first processors carry most of its other work.
+        for (int core = CPU_SETSIZE - 1; core >= 0 && cores.size() < count; --core)
+            if (CPU_ISSET(core, &allowed))
+                cores.prepend(QString::number(core));
+    }
+    return cores.isEmpty() ? QStringLiteral("0") : cores.join(QLatin1Char(','));
+}
+
+BusyCores::BusyCores(const QString &cores)
+{
+    // Two on each: a load of twice the cores, as on the machines where quits were seen to hang.
+    for (const QString &core : cores.split(QLatin1Char(',')) + cores.split(QLatin1Char(','))) {
+        m_loops.emplace_back([this, core = core.toInt()] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+            while (!m_stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+}
+
+BusyCores::~BusyCores()
+{
+    m_stop = true;
+    for (std::thread &loop : m_loops)
+        loop.join();
+}
+
+QStringList threadNames(const QProcess &program)
+{
+    QStringList names;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(program.processId());
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("%1/%2/comm").arg(tasks, task));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return names;
 }
 
 // The processing state of the memo id in dataRoot's database, read beside the running program.

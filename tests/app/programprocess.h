@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace quorlin::app {
 
@@ -75,6 +79,35 @@ inline constexpr qint64 quitBoundMsecs = 15 * 2000;
 #else
 inline constexpr qint64 quitBoundMsecs = 2000;
 #endif
+
+// How long a quit that leaves work it cannot stop (a PDF's page being read, a word being
+// recognised) to the end of the process may take before the test fails, beside busy loops on
+// every core the program may use: ten times the bound, for a loaded machine (such quits took 0.8
+// to 1.7 s beside two busy loops on each of two cores, once 6.8 s beside a build); it catches a
+// quit that waits for that work, which took over a minute there for a screenshot's reading and
+// minutes for a large PDF's.
+inline constexpr qint64 unwaitedWorkQuitMsecs = 10 * quitBoundMsecs;
+
+// Up to count of the processors this test process may run on, as "taskset -c" lists them
+// ("4,5"); the programs started on them and the busy loops beside them share those.
+QString someAllowedCores(int count);
+
+// Busy loops, two on each processor of a "taskset -c" list, for the object's lifetime: other
+// programs keeping every core the program may use busy.
+class BusyCores {
+public:
+    explicit BusyCores(const QString &cores);
+    ~BusyCores();
+    BusyCores(const BusyCores &) = delete;
+    BusyCores &operator=(const BusyCores &) = delete;
+
+private:
+    std::atomic_bool m_stop{false};
+    std::vector<std::thread> m_loops;
+};
+
+// The names of program's threads (its tasks' "comm"), one per thread; empty once it has ended.
+QStringList threadNames(const QProcess &program);
 
 // The built program, started headless (offscreen platform) over data roots in one temporary
 // folder, with its own runtime folder (where the single-instance lock and socket lie) and every
@@ -170,9 +203,21 @@ protected:
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(environmentFor(dataRoot, xDisplay));
         program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
+        launch(*program, arguments);
         EXPECT_TRUE(program->waitForStarted(patienceMsecs));
         return program;
+    }
+
+    // Starts the built program in program with arguments, on m_programCores when set.
+    void launch(QProcess &program, const QStringList &arguments) const
+    {
+        if (m_programCores.isEmpty()) {
+            program.start(QStringLiteral(QUORLIN_PROGRAM), arguments);
+            return;
+        }
+        // taskset runs the program in its own process: the id is the program's.
+        program.start(QStringLiteral("taskset"),
+                      QStringList{QStringLiteral("-c"), m_programCores, QStringLiteral(QUORLIN_PROGRAM)} + arguments);
     }
 
     // The environment of a program over dataRoot, headless unless a display is given.
@@ -238,6 +283,9 @@ protected:
     void quitsWhileTheModelIsPrepared(QuitBy quitBy, qint64 unusedWeightBytes);
 
     QTemporaryDir m_root;
+    // The processors ("taskset -c" list) the programs started from now on run on; all those
+    // allowed when empty.
+    QString m_programCores;
     quorlin::test::ClosedPort m_closed;
     std::unique_ptr<quorlin::test::XvfbServer> m_xvfb;
 };
@@ -268,6 +316,10 @@ QString placeMemos(const QString &dataRoot, const QString &models, int count, co
 
 // The processing state of the memo id in dataRoot's database, read beside the running program.
 QString processingStatus(const QString &dataRoot, const QString &id);
+
+// A screenshot memo of image stored in dataRoot's database as the program keeps it, its text
+// not yet read and its processing pending. Returns its id.
+QString placeScreenshot(const QString &dataRoot, const QString &models, const QImage &image);
 
 // The first column of the rows sql selects in dataRoot's database, as texts, read beside the
 // running program; none while it cannot be read (busy while the program writes: asked again).

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFont>
 #include <QLockFile>
+#include <QPainter>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -134,6 +136,79 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
                 EXPECT_EQ(status, storage::processingStatusName(c.noteStatus)) << output.toStdString();
             }
         }
+    }
+}
+
+// A screenshot's text being read at the quit, with every core the program may use kept busy: the
+// program ends without waiting for the reading (within 2 s by hand), and the memo keeps no text
+// of it, waiting for the next start to read it. Before, the reading ran on four threads whatever
+// the machine, looked at the stop only between words, one word took tens of seconds on busy
+// cores, and the quit waited for it.
+TEST_F(ProgramProcessTest, AQuitDuringAScreenshotsTextRecognitionDoesNotWaitForIt)
+{
+    // The user's own key, so the queue takes the memo; the AI address is a closed port.
+    ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), platform::credentials::openAIKeyAccount));
+    const auto forgetKey = qScopeGuard([] { platform::deleteCredential(platform::credentials::openAIKeyAccount); });
+    // A wide screen of long lines: a reading of minutes.
+    QImage screen(4200, 3000, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 22));
+        for (int line = 0; line < 70; ++line)
+            painter.drawText(20, 40 + line * 42,
+                             QStringLiteral("회의 일정 변경 %1 Meeting moved to Friday, budget review of the quarter "
+                                            "and the plans for the next one, with the team and the people who "
+                                            "wrote the numbers down last week")
+                                 .arg(line));
+    }
+    // As a user's environment: the test session's OpenMP limit (1) would hide the engine's own
+    // four threads from the program.
+    const QByteArray sessionLimit = qgetenv("OMP_THREAD_LIMIT");
+    qunsetenv("OMP_THREAD_LIMIT");
+    const auto restoreLimit = qScopeGuard([&sessionLimit] {
+        if (!sessionLimit.isEmpty())
+            qputenv("OMP_THREAD_LIMIT", sessionLimit);
+    });
+    m_programCores = someAllowedCores(2);
+    for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
+        SCOPED_TRACE(quitName(quitBy));
+        const QString dataRoot = path(QStringLiteral("reading-") + QString::fromLatin1(quitName(quitBy)));
+        const QString id = placeScreenshot(dataRoot, path(QStringLiteral("models")), screen);
+        ASSERT_FALSE(id.isEmpty());
+        const std::unique_ptr<QProcess> program = start(dataRoot, {}, displayFor(quitBy));
+        QByteArray output;
+        if (quitBy == QuitBy::ctrlQ) {
+            ASSERT_TRUE(focusMainWindow(*program, output)) << output.toStdString();
+        }
+        // The queue's thread starts the reading's threads, which take its name.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += program->readAll();
+                return threadNames(*program).count(QStringLiteral("ProcessingQueue")) > 1
+                       || program->state() == QProcess::NotRunning;
+            },
+            patienceMsecs))
+            << output.toStdString();
+        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+        {
+            const BusyCores busy(m_programCores);
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            quit(*program, quitBy);
+            ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+            EXPECT_LE(sinceQuit.elapsed(), unwaitedWorkQuitMsecs) << output.toStdString();
+        }
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        const std::optional<QStringList> read =
+            readColumn(dataRoot, QStringLiteral("SELECT coalesce(ocr_text, '') FROM source WHERE id = '%1'").arg(id));
+        EXPECT_EQ(read, QStringList{QString()}) << output.toStdString();
+        const QString status = processingStatus(dataRoot, id);
+        EXPECT_TRUE(status == storage::processingStatusName(storage::ProcessingStatus::pending)
+                    || status == storage::processingStatusName(storage::ProcessingStatus::processing))
+            << status.toStdString() << "\n" << output.toStdString();
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace quorlin::processing;
 using namespace quorlin::test;
 
@@ -54,6 +56,33 @@ TEST_F(DocumentTextTest, PdfPagesAreJoinedWithABlankLine)
     // The extension decides in any letter case.
     writeTextPdf(path(QStringLiteral("REPORT.PDF")), {QStringLiteral("보고서")});
     EXPECT_EQ(extractDocumentText(path(QStringLiteral("REPORT.PDF"))), QStringLiteral("보고서"));
+}
+
+// The read looks at its stop before each page: once set, it ends there with no text, saying it
+// stopped. Before, it read every page whatever came, and a quit during a large file's import
+// waited minutes for the last one.
+TEST_F(DocumentTextTest, PdfReadEndsAtAStopBeforeItsNextPage)
+{
+    writeTextPdf(path(QStringLiteral("pages.pdf")), {QStringLiteral("첫 페이지"), QStringLiteral("둘째 페이지")});
+    writeLargeTextPdf(path(QStringLiteral("large.pdf")), 2 << 20);
+    const struct {
+        const char *name;
+        bool stopped;
+    } cases[] = {{"pages.pdf", false}, {"pages.pdf", true}, {"large.pdf", false}, {"large.pdf", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.stopped ? ", stopped" : ""));
+        quorlin::services::CancellationToken stop;
+        if (c.stopped)
+            stop.cancel();
+        const std::optional<PdfContent> pdf = readPdf(path(QString::fromLatin1(c.name)), stop);
+        ASSERT_TRUE(pdf);
+        EXPECT_GT(pdf->pageCount, 1);
+        EXPECT_EQ(pdf->stopped, c.stopped);
+        EXPECT_EQ(pdf->text.has_value(), !c.stopped);
+    }
+    const std::optional<PdfContent> large = readPdf(path(QStringLiteral("large.pdf")));
+    ASSERT_TRUE(large && large->text);
+    EXPECT_TRUE(large->text->startsWith(QStringLiteral("Quarterly budget review line 000"))) << large->text->left(200).toStdString();
 }
 
 TEST_F(DocumentTextTest, PdfWithoutTextLockedOrDamagedGivesNothing)

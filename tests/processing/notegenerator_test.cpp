@@ -15,10 +15,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorlin::processing {
 namespace {
@@ -432,6 +440,45 @@ TEST_F(NoteGeneratorTest, AStopWhileTheTokenIsAwaitedIsACancellation)
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().isCancelled());
     EXPECT_EQ(result.error().as<AIRouteError>(), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A stop asked before the request is made leaves the memo's picture unread: a large screenshot
+// is decoded, scaled and encoded again for the request, seconds on a busy machine, and the
+// queue's stop, which a quit waits for, waited for all of it before the stop was looked at. The
+// picture is a pipe here, so a read of it shows.
+TEST_F(NoteGeneratorTest, AStopBeforeTheRequestLeavesThePictureUnread)
+{
+    ASSERT_TRUE(QDir(dataRoot.path()).mkpath(QStringLiteral("screenshots")));
+    const QByteArray pipe = QFile::encodeName(QDir(dataRoot.path()).filePath(QStringLiteral("screenshots/shot.png")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    Source source = memo();
+    source.type = SourceType::screenshot;
+    source.screenshotPath = QStringLiteral("screenshots/shot.png");
+    services::CancellationToken token;
+    token.cancel();
+    std::atomic_bool done = false;
+    std::optional<Result<GeneratedNote, NoteGenerationError>> result;
+    std::thread run([&] {
+        result.emplace(generator().generate(source, {}, token));
+        done = true;
+    });
+    // A reader that came is given a writer that leaves at once, so each of its reads ends.
+    bool read = false;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) {
+                read = true;
+                ::close(writer);
+            }
+            return done.load();
+        },
+        60000);
+    ASSERT_TRUE(ended);
+    run.join();
+    EXPECT_FALSE(read);
+    ASSERT_TRUE(result && !result->ok());
+    EXPECT_TRUE(result->error().isCancelled());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "processing/textrecognizer.h"
 
+#include "platform/unwaitedwork.h"
 #include "storage/filetypes.h"
 #include "storage/imagedataurl.h"
 #include "support/logcapture.h"
@@ -180,17 +181,23 @@ TEST_F(TextRecognizerTest, AStopEndsTheReadingWithoutItsText)
     QSemaphore engineLoaded;
     std::optional<QString> first;
     std::optional<QString> read = QStringLiteral("(not read)");
+    std::optional<QString> again;
     std::thread reader([&] {
         TextRecognizer recognizer;
         first = recognizer.recognize(shot);
         engineLoaded.release();
         read = recognizer.recognize(page, stop);
+        // The reading left at the stop took the engine along: the next one has its own.
+        again = recognizer.recognize(shot);
     });
     engineLoaded.acquire();
     stop.cancel();
     reader.join();
     expectKoreanAndEnglish(first);
     EXPECT_FALSE(read.has_value()) << read->toStdString();
+    expectKoreanAndEnglish(again);
+    // The reading left to end by itself ends without a failure of its own.
+    platform::UnwaitedWork::waitForAll();
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] OCR failed")), 0) << log.lines().join(u'\n').toStdString();
 }
 
