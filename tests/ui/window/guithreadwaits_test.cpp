@@ -46,6 +46,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +55,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace quorlin::ui::window {
@@ -133,6 +135,7 @@ public:
     // For the table's rows.
     using WindowFixture::locations;
     using WindowFixture::m_calls;
+    using WindowFixture::space;
     using WindowFixture::state;
 
 protected:
@@ -332,6 +335,8 @@ chat::ConversationListView *conversationList(MainWindow &window)
 QList<Action> actions()
 {
     const auto nothing = [](GuiThreadWaitsTest &, MainWindow &) {};
+    // The content of the pane closed while its memo is read.
+    auto closedContent = std::make_shared<QPointer<RoutedContent>>();
     return {
         {"open a memo from the library",
          [](GuiThreadWaitsTest &, MainWindow &window) {
@@ -527,6 +532,26 @@ QList<Action> actions()
              window.routeOpener().openRoute(AppRoute::wiki());
          },
          [](GuiThreadWaitsTest &, MainWindow &window) { return currentRoute(window) == AppRoute::wiki(); },
+         nothing},
+        // A pane showing a memo reads it again first; closing the pane while the read waits
+        // leaves the read behind.
+        {"close a pane while its memo is read", nothing,
+         [closedContent](GuiThreadWaitsTest &test, MainWindow &window) {
+             storage::Source memo;
+             memo.id = QStringLiteral("m0");
+             memo.type = storage::SourceType::note;
+             memo.title = QStringLiteral("메모 0");
+             const workspace::AppTab tab(QUuid::createUuid(), AppRoute::source(memo), QStringLiteral("메모 0"), {});
+             const std::optional<workspace::PaneId> pane = test.space().splitPane(
+                 window.state().windowTabs->activePane(), workspace::SplitEdge::trailing,
+                 workspace::TabGroup({tab}, tab.id));
+             ASSERT_TRUE(pane);
+             PaneView *view = window.paneTree()->paneView(*pane);
+             ASSERT_TRUE(view);
+             *closedContent = view->routedContent();
+             window.state().windowTabs->closePane(*pane);
+         },
+         [closedContent](GuiThreadWaitsTest &, MainWindow &) { return closedContent->isNull(); },
          nothing},
         {"leave the library with a deletion pending",
          [](GuiThreadWaitsTest &, MainWindow &window) {
