@@ -68,7 +68,7 @@ AppUpdater::~AppUpdater()
 {
     if (m_daily)
         m_daily->cancel();
-    platform::waitForPool(m_pool);
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QString AppUpdater::currentVersion() const

@@ -20,6 +20,8 @@ namespace quorlin::platform {
 //  - the quit's steps and the objects that go after the event loop (storage::GuiThreadStorage's
 //    quitSaves): nothing is left to freeze, and each wait is bounded by the quit's;
 //  - erasing all local data (storage::GuiThreadStorage's erasingLocalData);
+//  - the destructors of the objects that live as long as the program, which end only at the
+//    quit having told their work to stop (waitForPoolAtExit);
 //  - a window's own palette index, which only a window without the window manager's (a test's)
 //    has: its build is told to stop and its read interrupted before the wait.
 //

@@ -33,6 +33,15 @@ inline void waitForPool(QThreadPool &pool, const std::source_location &where = s
     pool.waitForDone();
 }
 
+// As waitForPool, for the destructor of an object that lives as long as the program (a service,
+// a part of the application state): it ends only at the quit, after the event loop, having told
+// its work to stop first, so the GUI thread's check lets this wait through.
+inline void waitForPoolAtExit(QThreadPool &pool)
+{
+    const GuiThreadCheck::Allowance atExit;
+    pool.waitForDone();
+}
+
 // Blocks until thread has ended.
 inline void waitForThread(QThread &thread, const std::source_location &where = std::source_location::current())
 {

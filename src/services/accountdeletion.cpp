@@ -29,7 +29,7 @@ AccountDeletion::AccountDeletion(BackendConfig config, AuthController *auth, QOb
 AccountDeletion::~AccountDeletion()
 {
     m_lifetime.cancel();
-    platform::waitForPool(m_pool);
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QFuture<std::optional<QString>> AccountDeletion::deleteAccount()

@@ -138,7 +138,7 @@ AuthController::~AuthController()
     m_lifetime.cancel();
     if (m_refreshTask)
         m_refreshTask->cancel.cancel();
-    platform::waitForPool(m_pool);
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QDateTime AuthController::now() const

@@ -47,7 +47,7 @@ DiagnosticsReporter::~DiagnosticsReporter()
 {
     m_uploadToken.cancel();
     m_passes.clear();
-    platform::waitForPool(m_passes);
+    platform::waitForPoolAtExit(m_passes);
 }
 
 std::unique_ptr<DiagnosticsReporter> DiagnosticsReporter::inSupportFolder(const QString &supportFolder)

@@ -36,7 +36,7 @@ PlanUsageLoader::PlanUsageLoader(BackendConfig config, AuthController *auth, Clo
 PlanUsageLoader::~PlanUsageLoader()
 {
     m_lifetime.cancel();
-    platform::waitForPool(m_pool);
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QFuture<void> PlanUsageLoader::loadUsage()

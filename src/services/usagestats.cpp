@@ -92,7 +92,7 @@ UsageStats::UsageStats(QString folder, QTimeZone zone, Clock now)
 
 UsageStats::~UsageStats()
 {
-    waitForRecorded();
+    platform::waitForPoolAtExit(m_writer);
     {
         std::lock_guard lock(m_loopMutex);
         m_stopping = true;

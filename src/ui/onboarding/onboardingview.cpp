@@ -177,7 +177,8 @@ void OnboardingView::fitPage()
         const int needed = content->hasHeightForWidth() ? content->heightForWidth(width)
                                                          : content->sizeHint().height();
         growBy(std::max(needed, tallestPage(width)) - m_scroll->height());
-    } else if (m_pageFrame) {
+    } else if (m_pageFrame && m_flow->navigation().back) {
+        // A card with no way back (one that starts at sign-in) never shows the taller pages.
         m_pageFrame->show();
         layout()->activate();
         growBy(tallestPage(m_pageFrame->width()) - m_pageFrame->height());
