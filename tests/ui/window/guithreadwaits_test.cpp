@@ -30,6 +30,8 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartreecontext.h"
+#include "ui/wiki/wikidetailview.h"
+#include "ui/wiki/wikipagemodel.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -327,6 +329,11 @@ detail::SourceDetailView *memoPage(MainWindow &window)
     return qobject_cast<detail::SourceDetailView *>(activePane(window)->routedContent()->screen());
 }
 
+wiki::WikiDetailView *wikiPage(MainWindow &window)
+{
+    return qobject_cast<wiki::WikiDetailView *>(activePane(window)->routedContent()->screen());
+}
+
 chat::ConversationListView *conversationList(MainWindow &window)
 {
     return qobject_cast<chat::ConversationListView *>(activePane(window)->routedContent()->screen());
@@ -475,6 +482,20 @@ QList<Action> actions()
          [](GuiThreadWaitsTest &, MainWindow &window) { window.routeOpener().openWiki(QStringLiteral("w0")); },
          [](GuiThreadWaitsTest &, MainWindow &window) {
              return currentRoute(window).kind() == AppRoute::Kind::wikiDetail;
+         },
+         nothing},
+        {"save a wiki page by hand",
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             window.routeOpener().openWiki(QStringLiteral("w0"));
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return wikiPage(window); }));
+             wiki::WikiPageModel &page = wikiPage(window)->model();
+             page.beginEditing();
+             page.setDraft(QStringLiteral("# 여행\n\n손으로 고친 정리"));
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) { wikiPage(window)->model().saveEdit(); },
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             const wiki::WikiPageModel &page = wikiPage(window)->model();
+             return !page.isEditing() || page.saveError();
          },
          nothing},
         {"go back to a memo",
