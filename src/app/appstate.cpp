@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "platform/workpool.h"
+#include "platform/workwaits.h"
 #include "search/embeddingservice.h"
 #include "services/accountdeletion.h"
 #include "services/authcontroller.h"
@@ -104,9 +105,9 @@ AppState::~AppState()
     for (const GenerationTask &task : std::as_const(m_generationTasks))
         task.token.cancel();
     for (GenerationTask &task : m_generationTasks)
-        task.future.waitForFinished();
+        platform::waitForFuture(task.future);
     // Also the tail of an answer whose task has already been handed back.
-    m_answerPool.waitForDone();
+    platform::waitForPool(m_answerPool);
     // A file chosen just before the quit is stored, copy and row, before the database closes;
     // a copy that would keep the quit waiting is stopped, keeps nothing, and is told at the
     // next start.
@@ -118,7 +119,7 @@ AppState::~AppState()
     // Detached work (attachment imports, promotions, re-synthesis, routing) holds repositories
     // over this database and may wake the queue: let it end while both still exist. Once closed,
     // the database fails such calls at once, and none of that work waits for this thread.
-    platform::workPool().waitForDone();
+    platform::waitForPool(platform::workPool());
 }
 
 const std::shared_ptr<processing::ProcessingQueue> &AppState::processingQueue() const

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/threading.h"
+#include "platform/workwaits.h"
 #include "services/httpclient.h"
 #include "services/runinbackground.h"
 
@@ -67,7 +68,7 @@ AppUpdater::~AppUpdater()
 {
     if (m_daily)
         m_daily->cancel();
-    m_pool.waitForDone();
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QString AppUpdater::currentVersion() const

@@ -4,6 +4,7 @@
 #include "app/browseropener.h"
 #include "platform/log.h"
 #include "platform/workpool.h"
+#include "platform/workwaits.h"
 #include "search/embeddingservice.h"
 #include "services/authcontroller.h"
 #include "services/diagnosticsreporter.h"
@@ -91,7 +92,7 @@ std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFut
             }
             worker = run->worker;
         }
-        worker.waitForFinished();
+        platform::waitForFuture(worker);
     });
     return [run, queue = &database.dbQueue()] {
         const std::lock_guard lock(run->mutex);

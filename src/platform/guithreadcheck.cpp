@@ -111,8 +111,10 @@ void GuiThreadCheck::check([[maybe_unused]] Wait wait, [[maybe_unused]] const ch
 #ifdef QUORLIN_GUI_THREAD_CHECK
     if (armedThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || allowances > 0)
         return;
-    qFatal("[Quorlin] The GUI thread %s once the windows were up: %s from %s (%s:%u)\n%s",
-           wait == Wait::storage ? "called storage" : "waited on a store", what, where.function_name(),
+    const char *waited = wait == Wait::storage ? "called storage"
+                         : wait == Wait::store ? "waited on a store"
+                                               : "waited on work";
+    qFatal("[Quorlin] The GUI thread %s once the windows were up: %s from %s (%s:%u)\n%s", waited, what, where.function_name(),
            where.file_name(), static_cast<unsigned>(where.line()), qPrintable(stackText()));
 #endif
 }

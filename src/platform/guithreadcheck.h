@@ -11,15 +11,25 @@ namespace quorlin::platform {
 // alive on it, ends the program with a fatal log naming the wait, its caller and the stack. The
 // user's build compiles it out (arm() does nothing, check() returns at once).
 //
-// Two kinds of wait are guarded: the database's (storage::GuiThreadStorage, which also names the
-// waits that stay on the GUI thread on purpose) and a serial store's (SerialStore's drain, cancel
-// and waits).
+// Three kinds of wait are guarded: the database's (storage::GuiThreadStorage, which also names the
+// waits that stay on the GUI thread on purpose), a serial store's (SerialStore's drain, cancel
+// and waits), and any other work's: a future, a pool or a thread waited for through
+// platform/workwaits.h (dropOrWaitFor among them), which is how the program waits for work.
+//
+// The waits let through on purpose, each under an Allowance where it waits:
+//  - the quit's steps and the objects that go after the event loop (storage::GuiThreadStorage's
+//    quitSaves): nothing is left to freeze, and each wait is bounded by the quit's;
+//  - erasing all local data (storage::GuiThreadStorage's erasingLocalData);
+//  - the destructors of the objects that live as long as the program, which end only at the
+//    quit having told their work to stop (waitForPoolAtExit);
+//  - a window's own palette index, which only a window without the window manager's (a test's)
+//    has: its build is told to stop and its read interrupted before the wait.
 //
 // Threads: check() and Allowance any thread; arm() and disarm() the GUI thread.
 class GuiThreadCheck {
 public:
     // What the GUI thread waited on, for the fatal log.
-    enum class Wait { storage, store };
+    enum class Wait { storage, store, work };
 
     // Lets the calling thread wait while it lives; nested ones are fine.
     class Allowance {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/workpriority.h"
+#include "platform/workwaits.h"
 
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <source_location>
 #include <utility>
 
 namespace quorlin::platform {
@@ -41,12 +43,23 @@ auto runInBackground(Work &&work)
 
 // For an owner going away that needs no result: work not yet started is dropped, work that runs
 // is waited for. A wait alone runs work not yet started on the waiting thread (Qt takes it from
-// the pool), so a quit ran whole reads and index builds on the GUI thread.
+// the pool), so a quit ran whole reads and index builds on the GUI thread. A wait like any other
+// for the GUI thread's check (waitForFuture): a screen going away uses drop() instead.
 template <typename T>
-void dropOrWaitFor(QFuture<T> future)
+void dropOrWaitFor(QFuture<T> future, const std::source_location &where = std::source_location::current())
 {
     future.cancel();
-    future.waitForFinished();
+    waitForFuture(future, where);
+}
+
+// For an owner going away whose work uses only what outlives the owner (a database queue, a
+// repository): work not yet started is dropped, work that runs goes on alone and its result goes
+// unread. Nothing waits, so the GUI thread may call it; whoever owns what the work uses waits for
+// the pool before releasing it (the application state waits for workPool() at its end).
+template <typename T>
+void drop(QFuture<T> future)
+{
+    future.cancel();
 }
 
 } // namespace quorlin::platform

@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/workpriority.h"
+#include "platform/workwaits.h"
 #include "processing/documenttext.h"
 #include "processing/notegenerator.h"
 #include "processing/textrecognizer.h"
@@ -178,7 +179,7 @@ bool ProcessingQueue::endThread()
     m_stopToken.cancel();
     m_monitor.reset();
     m_thread.quit();
-    m_thread.wait();
+    platform::waitForThread(m_thread);
     // The thread is gone: its state may be touched here.
     for (const Promise &waiter : m_driveWaiters)
         waiter->finish();
@@ -288,7 +289,7 @@ ProcessingQueue::State ProcessingQueue::state() const
     // Posted like any other work, under the lock that keeps stop() out: a stop that comes first
     // drops the call, and the dropped promise still ends the wait, leaving the default state.
     auto copy = std::make_shared<State>();
-    postSimple([this, copy] {
+    platform::waitForFuture(postSimple([this, copy] {
         copy->isProcessing = m_isProcessing;
         copy->rerunRequested = m_rerunRequested;
         copy->hasGenerator = m_generator != nullptr;
@@ -298,7 +299,7 @@ ProcessingQueue::State ProcessingQueue::state() const
         copy->temporaryFailures = m_temporaryFailures;
         copy->heldNotes = m_heldNotes.keys();
         copy->heldNotes.sort();
-    }).waitForFinished();
+    }));
     return *copy;
 }
 

@@ -1,6 +1,7 @@
 #include "services/accountdeletion.h"
 
 #include "platform/threading.h"
+#include "platform/workwaits.h"
 #include "services/authcontroller.h"
 #include "services/httpclient.h"
 #include "services/runinbackground.h"
@@ -28,7 +29,7 @@ AccountDeletion::AccountDeletion(BackendConfig config, AuthController *auth, QOb
 AccountDeletion::~AccountDeletion()
 {
     m_lifetime.cancel();
-    m_pool.waitForDone();
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QFuture<std::optional<QString>> AccountDeletion::deleteAccount()

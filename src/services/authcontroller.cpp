@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workwaits.h"
 #include "services/authlink.h"
 #include "services/pkce.h"
 #include "services/runinbackground.h"
@@ -137,7 +138,7 @@ AuthController::~AuthController()
     m_lifetime.cancel();
     if (m_refreshTask)
         m_refreshTask->cancel.cancel();
-    m_pool.waitForDone();
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QDateTime AuthController::now() const

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "platform/testguard.h"
+#include "platform/workwaits.h"
 #include "services/backendconfig.h"
 #include "services/reportupload.h"
 
@@ -46,7 +47,7 @@ DiagnosticsReporter::~DiagnosticsReporter()
 {
     m_uploadToken.cancel();
     m_passes.clear();
-    m_passes.waitForDone();
+    platform::waitForPoolAtExit(m_passes);
 }
 
 std::unique_ptr<DiagnosticsReporter> DiagnosticsReporter::inSupportFolder(const QString &supportFolder)
@@ -168,7 +169,7 @@ void DiagnosticsReporter::sendPendingInBackground()
 
 void DiagnosticsReporter::waitForPasses()
 {
-    m_passes.waitForDone();
+    platform::waitForPool(m_passes);
 }
 
 void DiagnosticsReporter::sendPending()

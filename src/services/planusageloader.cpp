@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workwaits.h"
 #include "services/authcontroller.h"
 #include "services/runinbackground.h"
 
@@ -35,7 +36,7 @@ PlanUsageLoader::PlanUsageLoader(BackendConfig config, AuthController *auth, Clo
 PlanUsageLoader::~PlanUsageLoader()
 {
     m_lifetime.cancel();
-    m_pool.waitForDone();
+    platform::waitForPoolAtExit(m_pool);
 }
 
 QFuture<void> PlanUsageLoader::loadUsage()

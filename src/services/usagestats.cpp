@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "platform/testguard.h"
+#include "platform/workwaits.h"
 #include "services/backendconfig.h"
 #include "services/deviceinfo.h"
 #include "services/reportupload.h"
@@ -91,7 +92,7 @@ UsageStats::UsageStats(QString folder, QTimeZone zone, Clock now)
 
 UsageStats::~UsageStats()
 {
-    waitForRecorded();
+    platform::waitForPoolAtExit(m_writer);
     {
         std::lock_guard lock(m_loopMutex);
         m_stopping = true;
@@ -151,7 +152,7 @@ std::function<void(UsageStats::Event)> UsageStats::recorder()
 
 void UsageStats::waitForRecorded()
 {
-    m_writer.waitForDone();
+    platform::waitForPool(m_writer);
 }
 
 QString UsageStats::dayKey(const QDateTime &instant) const

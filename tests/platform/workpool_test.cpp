@@ -1,13 +1,18 @@
 #include "platform/workpool.h"
 
+#include "platform/guithreadcheck.h"
+#include "platform/workwaits.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -85,6 +90,54 @@ TEST(WorkPoolTest, PrioritiesFollowTheThreadAndItsScopes)
     EXPECT_GT(background.nice, niceBefore);
     EXPECT_EQ(currentWorkPriority(), WorkPriority::interactive);
     EXPECT_EQ(threadNice(), niceBefore);
+}
+
+// Armed, the GUI thread's check ends the program on every way the GUI thread can wait for work
+// of its own, naming the wait and its caller, whether or not the work is still under way: the
+// work may wait on another program's lock. Dropping work goes on, and so does an allowed wait,
+// another thread's wait and a wait with the check disarmed.
+TEST(WorkPoolTest, TheArmedGuiThreadCheckStopsEveryWaitForWork)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto armed = [](const auto &call) {
+        GuiThreadCheck::arm();
+        call();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> wait;
+        const char *fatal;
+    } waits[] = {
+        {"a future", [] { waitForFuture(QtConcurrent::run(&workPool(), [] {})); },
+         "waited on work .*waitForFuture from .*TestBody"},
+        {"a finished future", [] { waitForFuture(QtFuture::makeReadyFuture()); }, "waitForFuture"},
+        {"an owner's dropped work", [] { dropOrWaitFor(QtConcurrent::run(&workPool(), [] {})); },
+         "waitForFuture from .*TestBody"},
+        {"a pool", [] { waitForPool(workPool()); }, "waitForPool"},
+        {"a thread", [] {
+             QThread thread;
+             thread.start();
+             thread.quit();
+             waitForThread(thread);
+         },
+         "waitForThread"},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(w.name);
+        EXPECT_DEATH(armed(w.wait), w.fatal);
+    }
+
+    GuiThreadCheck::arm();
+    drop(QtConcurrent::run(&workPool(), [] {}));
+    std::thread beside([] { waitForPool(workPool()); });
+    beside.join();
+    {
+        const GuiThreadCheck::Allowance quitting;
+        dropOrWaitFor(QtConcurrent::run(&workPool(), [] {}));
+        waitForPool(workPool());
+    }
+    GuiThreadCheck::disarm();
+    waitForFuture(QtConcurrent::run(&workPool(), [] {}));
 }
 
 } // namespace

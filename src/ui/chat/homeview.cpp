@@ -213,7 +213,10 @@ HomeView::~HomeView()
     // The newer number keeps a result handed over late from building cards in a view being
     // torn down.
     ++m_suggestionReads;
-    platform::dropOrWaitFor(m_suggestionsRead);
+    // Not waited for: the lists' read may wait behind another program's lock, and leaving the
+    // page must not take the window away. The read holds its own copies of the repositories,
+    // over the application's database queue, which outlives the page.
+    platform::drop(m_suggestionsRead);
 }
 
 void HomeView::loadSuggestions()

@@ -43,7 +43,8 @@ class HomeView : public QWidget {
 public:
     struct Setup {
         // Reads the suggestion cards, off the GUI thread; asked on every showing. Empty: the
-        // fixed prompts.
+        // fixed prompts. The page going away leaves a read under way unread, not waited for, so
+        // the read may use only what outlives the page.
         std::function<QFuture<QList<quorlin::chat::HomeSuggestion>>()> loadSuggestions;
         // Returns and clears the text waiting for this page, if any.
         std::function<std::optional<QString>()> takePrefill;
@@ -58,7 +59,7 @@ public:
     static const QString noShortcut; // "단축키 없음"
 
     explicit HomeView(Setup setup, QWidget *parent = nullptr);
-    // Waits for a read of the suggestions under way (it uses the application's repositories).
+    // Leaves a read of the suggestions under way to end alone, unread.
     ~HomeView() override;
 
     QString draft() const;

@@ -26,6 +26,17 @@ QString dataLead(const QString &dataRoot)
         shown = QStringLiteral("~");
     else if (shown.startsWith(home + QLatin1Char('/')))
         shown = QStringLiteral("~") + shown.mid(home.size());
+    // A long path keeps its start and its last folders, the middle elided, so it fits a line.
+    QStringList parts = shown.split(QLatin1Char('/'));
+    while (shown.size() > longestShownPath && parts.size() > 3) {
+        parts.removeAt(parts.at(1) == QStringLiteral("…") ? 2 : 1);
+        if (parts.at(1) != QStringLiteral("…"))
+            parts.insert(1, QStringLiteral("…"));
+        shown = parts.join(QLatin1Char('/'));
+    }
+    // Word joiners after its slashes keep the path whole on one line: the text would break
+    // after any "/", leaving "/srv/" at one line's end and "notes/Quorlin" on the next.
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
     return QStringLiteral("메모·정리본·위키·대화는 모두 이 컴퓨터 안에 저장돼요. 정리본·위키·캡처 이미지는 ")
         + shown
         + QStringLiteral(" 폴더에서 파일로 열어 볼 수 있어요. 메모와 위키를 찾는 일도 이 컴퓨터 안에서 해요.");

@@ -37,6 +37,10 @@ QWidget *readyPage(const PageContext &context);
 QWidget *pageFor(OnboardingStep step, const PageContext &context);
 
 // The texts that depend on the platform or the state.
+// The data page's lead names the data folder, from "~" under the home folder; a path longer
+// than longestShownPath characters shows "…" for its middle folders, and the path carries a word
+// joiner (U+2060) after each "/", so a line breaks before it, never inside it.
+constexpr qsizetype longestShownPath = 40;
 QString dataLead(const QString &dataRoot);
 QString readyLead(const std::optional<QString> &email);
 QString permissionCaption(bool accessibility, bool granted, bool requested);

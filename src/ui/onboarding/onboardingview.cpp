@@ -7,6 +7,7 @@
 #include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace quorlin::ui::onboarding {
 
@@ -174,10 +176,32 @@ void OnboardingView::fitPage()
         const int width = m_scroll->width();
         const int needed = content->hasHeightForWidth() ? content->heightForWidth(width)
                                                          : content->sizeHint().height();
-        growBy(needed - m_scroll->height());
+        growBy(std::max(needed, tallestPage(width)) - m_scroll->height());
+    } else if (m_pageFrame && m_flow->navigation().back) {
+        // A card with no way back (one that starts at sign-in) never shows the taller pages.
+        m_pageFrame->show();
+        layout()->activate();
+        growBy(tallestPage(m_pageFrame->width()) - m_pageFrame->height());
     }
     if (parentWidget() && height() != before)
         move(x(), (parentWidget()->height() - height()) / 2);
+}
+
+int OnboardingView::tallestPage(int width)
+{
+    if (width == m_tallestWidth)
+        return m_tallest;
+    m_tallestWidth = width;
+    m_tallest = 0;
+    for (const OnboardingStep step : m_flow->steps()) {
+        // The permissions and sign-in pages are made to fit the card as it is.
+        if (step == OnboardingStep::permissions || step == OnboardingStep::ready)
+            continue;
+        const std::unique_ptr<QWidget> page(pageFor(step, m_context));
+        m_tallest = std::max(m_tallest, page->hasHeightForWidth() ? page->heightForWidth(width)
+                                                                  : page->sizeHint().height());
+    }
+    return m_tallest;
 }
 
 void OnboardingView::growBy(int extra)
@@ -229,6 +253,20 @@ void OnboardingView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_flow->stop();
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A button reached with Tab is the one Return presses, as on the rest of the desktop.
+    auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+    QAbstractButton *pressed = focused && isAncestorOf(focused) ? focused : m_forward;
+    if (pressed->isVisible() && pressed->isEnabled())
+        pressed->click();
+    event->accept();
 }
 
 void OnboardingView::mousePressEvent(QMouseEvent *event)

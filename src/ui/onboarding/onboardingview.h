@@ -23,7 +23,8 @@ namespace quorlin::ui::onboarding {
 // end, then "이전" and "계속"/"닫기"/"시작하기" at the trailing end).
 //
 // Its flow starts when the card is shown and stops when it is hidden; dismissed() comes from the
-// flow. Escape dismisses the tour and does nothing in the first run. Clicks on the card stay on
+// flow. Escape dismisses the tour and does nothing in the first run; Return presses the button
+// that has the focus, or "계속" when none has. Clicks on the card stay on
 // it. The page is rebuilt when the step changes, the memo page also when a stored value changes
 // (its shortcuts), the ready page when the user signs in or out.
 //
@@ -64,14 +65,19 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Return presses the focused button of the card, else the forward one ("계속").
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showStep();
     void refreshNavigation();
-    // The card grows below its 520 points by what its scrolled page would otherwise hide (the
-    // design's pages are a little taller in this system's fonts), as far as its parent leaves
-    // 20 points above and below; only beyond that does the page scroll. It stays centred.
+    // The card grows below its 520 points by what its tallest scrolled page would otherwise hide
+    // (the design's pages are a little taller in this system's fonts), as far as its parent
+    // leaves 20 points above and below; only beyond that does a page scroll. It stays centred,
+    // at one height for every step, so its buttons stay where they are from step to step.
     void fitPage();
+    // The height the tallest of the mode's scrolled pages needs at width (measured once a width).
+    int tallestPage(int width);
     // Taller by extra points, within the parent's room; re-centred.
     void growBy(int extra);
 
@@ -89,6 +95,8 @@ private:
     design::QuorlinButton *m_left = nullptr;
     design::QuorlinButton *m_back = nullptr;
     design::QuorlinButton *m_forward = nullptr;
+    int m_tallestWidth = -1;
+    int m_tallest = 0;
 };
 
 } // namespace quorlin::ui::onboarding

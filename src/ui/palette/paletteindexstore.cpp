@@ -1,6 +1,7 @@
 #include "ui/palette/paletteindexstore.h"
 
 #include "app/undoabledeletion.h"
+#include "platform/guithreadcheck.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/storedchanges.h"
@@ -136,7 +137,13 @@ PaletteIndexStore::~PaletteIndexStore()
     m_stopBuilds->store(true);
     if (m_build.isRunning() && m_reads && m_reads->interrupt)
         m_reads->interrupt();
-    platform::dropOrWaitFor(m_build);
+    {
+        // A wait the GUI thread's check lets through: the build uses this store, it was just
+        // told to stop and its read ended, and the store goes only with the program's windows
+        // at the quit (or with a window that keeps its own, which only tests make).
+        const platform::GuiThreadCheck::Allowance stoppedBuild;
+        platform::dropOrWaitFor(m_build);
+    }
     // Freeing 100 000 entries takes a while: beside the rest of a quit rather than before it.
     if (m_snapshot)
         platform::runInBackground([snapshot = std::move(m_snapshot)]() mutable { snapshot.reset(); });

@@ -15,7 +15,12 @@
 #include "ui/settings/shortcutkeycap.h"
 #include "ui/settings/signincard.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,7 +67,9 @@ protected:
 TEST_F(OnboardingViewTest, TheFrameShowsProgressLabelAndButtonsPerStep)
 {
     auto view = card(OnboardingMode::firstRun);
-    EXPECT_EQ(view->size(), QSize(560, 520));
+    // 560 × 520, taller by what the tallest page needs in this system's fonts.
+    EXPECT_EQ(view->width(), 560);
+    EXPECT_GE(view->height(), 520);
     EXPECT_EQ(view->progress()->count(), 7);
     EXPECT_EQ(view->stepLabel()->text(), QStringLiteral("환영합니다"));
     EXPECT_TRUE(view->pageScroll());
@@ -142,13 +149,89 @@ TEST_F(OnboardingViewTest, PagesUseLinuxWordingAndTheRealDataRoot)
     const QString joined = all.join(QLatin1Char('\n'));
     EXPECT_FALSE(joined.contains(QStringLiteral("Mac")));
     EXPECT_FALSE(joined.contains(QStringLiteral("~/Documents")));
-    EXPECT_TRUE(joined.contains(QStringLiteral("정리본·위키·캡처 이미지는 /srv/notes/Quorlin 폴더에서 파일로 열어 볼 수 있어요.")));
+    // The path's word joiners are invisible; the text is read without them.
+    EXPECT_TRUE(QString(joined).remove(QChar(0x2060)).contains(
+        QStringLiteral("정리본·위키·캡처 이미지는 /srv/notes/Quorlin 폴더에서 파일로 열어 볼 수 있어요.")));
     EXPECT_TRUE(all.contains(QStringLiteral("Quorlin에 오신 걸 환영합니다")));
     EXPECT_TRUE(all.contains(QStringLiteral("남기면\n정리본이 생겨요")));
     EXPECT_TRUE(all.contains(QStringLiteral("위키 — 모은 메모를 한 편의 문서로")));
     EXPECT_TRUE(all.contains(QStringLiteral("빠른 찾기 · 제목으로 메모·위키 열기")));
     EXPECT_TRUE(all.contains(QStringLiteral("10월 14일로 정했어요. 디자인 검수가 끝나면 확정한다는 조건이 붙었어요.")));
-    EXPECT_EQ(dataLead(QDir::homePath() + QStringLiteral("/Documents/Quorlin")).count(QStringLiteral("~/Documents/Quorlin")), 1);
+    EXPECT_EQ(dataLead(QDir::homePath() + QStringLiteral("/Documents/Quorlin")).remove(QChar(0x2060)).count(QStringLiteral("~/Documents/Quorlin")), 1);
+}
+
+// The data folder's path stays whole on its line at every width the card may have, a long one
+// with its middle folders elided; it used to break after a "/".
+TEST_F(OnboardingViewTest, TheDataFolderStaysWholeOnItsLine)
+{
+    const struct {
+        const char *name;
+        QString root;
+        QString shown;
+    } roots[] = {
+        {"short", QStringLiteral("/srv/notes/Quorlin"), QStringLiteral("/srv/notes/Quorlin")},
+        {"under the home folder", QDir::homePath() + QStringLiteral("/Documents/Quorlin"),
+         QStringLiteral("~/Documents/Quorlin")},
+        {"long", QStringLiteral("/mnt/backup-disk/users/someone/archive/2026/Quorlin"),
+         QStringLiteral("/…/users/someone/archive/2026/Quorlin")},
+    };
+    auto view = card(OnboardingMode::tour);
+    goTo(*view, Step::data);
+    QFont font;
+    for (auto *text : view->page()->findChildren<design::SpacedText *>())
+        if (text->text().contains(QStringLiteral("폴더에서")))
+            font = text->font();
+    for (const auto &r : roots) {
+        SCOPED_TRACE(r.name);
+        const QString lead = dataLead(r.root);
+        EXPECT_TRUE(QString(lead).remove(QChar(0x2060)).contains(QStringLiteral(" ") + r.shown + QStringLiteral(" 폴더에서")));
+        // Laid out as the page's text is, at widths down to half the card's.
+        for (int width = 240; width <= 520; width += 7) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setPlainText(lead);
+            document.setTextWidth(width);
+            const QTextLayout *layout = document.firstBlock().layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString end = lead.mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+                EXPECT_FALSE(end.endsWith(QLatin1Char('/'))) << width << ": " << end.toStdString();
+            }
+        }
+    }
+}
+
+// The card's keys: Return presses "계속", or the button Tab reached, which draws a ring; and the
+// buttons stand in one place from step to step, the card keeping one height.
+TEST_F(OnboardingViewTest, TheKeyboardReachesTheButtonsWhichStayInPlace)
+{
+    auto view = card(OnboardingMode::firstRun);
+    QApplication::setActiveWindow(view.get());
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->flow().currentStep(), Step::memo);
+
+    design::QuorlinButton *back = view->backButton();
+    const QImage unfocused = back->grab().toImage();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != back; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), back);
+    EXPECT_TRUE(back->showsFocusRing());
+    EXPECT_NE(back->grab().toImage(), unfocused) << "a ring drawn";
+    QTest::keyClick(back, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->flow().currentStep(), Step::welcome);
+
+    const QSize size = view->size();
+    const QRect forward = view->forwardButton()->geometry();
+    for (const Step step : stepsFor(OnboardingMode::firstRun)) {
+        SCOPED_TRACE(rawValue(step).toStdString());
+        goTo(*view, step);
+        EXPECT_EQ(view->size(), size);
+        EXPECT_EQ(view->forwardButton()->geometry().bottom(), forward.bottom());
+        EXPECT_EQ(view->forwardButton()->geometry().right(), forward.right());
+    }
 }
 
 // The welcome page's accent symbols used to recolour themselves while painting, and each paint

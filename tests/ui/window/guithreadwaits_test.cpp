@@ -30,6 +30,8 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartreecontext.h"
+#include "ui/wiki/wikidetailview.h"
+#include "ui/wiki/wikipagemodel.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -46,6 +48,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +57,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace quorlin::ui::window {
@@ -133,6 +137,7 @@ public:
     // For the table's rows.
     using WindowFixture::locations;
     using WindowFixture::m_calls;
+    using WindowFixture::space;
     using WindowFixture::state;
 
 protected:
@@ -324,6 +329,11 @@ detail::SourceDetailView *memoPage(MainWindow &window)
     return qobject_cast<detail::SourceDetailView *>(activePane(window)->routedContent()->screen());
 }
 
+wiki::WikiDetailView *wikiPage(MainWindow &window)
+{
+    return qobject_cast<wiki::WikiDetailView *>(activePane(window)->routedContent()->screen());
+}
+
 chat::ConversationListView *conversationList(MainWindow &window)
 {
     return qobject_cast<chat::ConversationListView *>(activePane(window)->routedContent()->screen());
@@ -332,6 +342,8 @@ chat::ConversationListView *conversationList(MainWindow &window)
 QList<Action> actions()
 {
     const auto nothing = [](GuiThreadWaitsTest &, MainWindow &) {};
+    // The content of the pane closed while its memo is read.
+    auto closedContent = std::make_shared<QPointer<RoutedContent>>();
     return {
         {"open a memo from the library",
          [](GuiThreadWaitsTest &, MainWindow &window) {
@@ -472,6 +484,20 @@ QList<Action> actions()
              return currentRoute(window).kind() == AppRoute::Kind::wikiDetail;
          },
          nothing},
+        {"save a wiki page by hand",
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             window.routeOpener().openWiki(QStringLiteral("w0"));
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return wikiPage(window); }));
+             wiki::WikiPageModel &page = wikiPage(window)->model();
+             page.beginEditing();
+             page.setDraft(QStringLiteral("# 여행\n\n손으로 고친 정리"));
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) { wikiPage(window)->model().saveEdit(); },
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             const wiki::WikiPageModel &page = wikiPage(window)->model();
+             return !page.isEditing() || page.saveError();
+         },
+         nothing},
         {"go back to a memo",
          [](GuiThreadWaitsTest &test, MainWindow &window) {
              // The records of the history's entries are looked up as the window manager has them.
@@ -527,6 +553,26 @@ QList<Action> actions()
              window.routeOpener().openRoute(AppRoute::wiki());
          },
          [](GuiThreadWaitsTest &, MainWindow &window) { return currentRoute(window) == AppRoute::wiki(); },
+         nothing},
+        // A pane showing a memo reads it again first; closing the pane while the read waits
+        // leaves the read behind.
+        {"close a pane while its memo is read", nothing,
+         [closedContent](GuiThreadWaitsTest &test, MainWindow &window) {
+             storage::Source memo;
+             memo.id = QStringLiteral("m0");
+             memo.type = storage::SourceType::note;
+             memo.title = QStringLiteral("메모 0");
+             const workspace::AppTab tab(QUuid::createUuid(), AppRoute::source(memo), QStringLiteral("메모 0"), {});
+             const std::optional<workspace::PaneId> pane = test.space().splitPane(
+                 window.state().windowTabs->activePane(), workspace::SplitEdge::trailing,
+                 workspace::TabGroup({tab}, tab.id));
+             ASSERT_TRUE(pane);
+             PaneView *view = window.paneTree()->paneView(*pane);
+             ASSERT_TRUE(view);
+             *closedContent = view->routedContent();
+             window.state().windowTabs->closePane(*pane);
+         },
+         [closedContent](GuiThreadWaitsTest &, MainWindow &) { return closedContent->isNull(); },
          nothing},
         {"leave the library with a deletion pending",
          [](GuiThreadWaitsTest &, MainWindow &window) {

@@ -32,7 +32,6 @@ inline quorlin::test::LayoutAllowances mainWindowAllowances()
     return {.mayOverlap = {QStringLiteral("dropLayer"), QStringLiteral("toastHost"), QStringLiteral("settingsPage"),
                            QStringLiteral("paletteLayer"), QStringLiteral("shortcutsLayer"),
                            QStringLiteral("tourLayer"), QStringLiteral("undoNoticeSlot"), QStringLiteral("undoNotice"),
-                           QStringLiteral("importStoppedNotice"),
                            QStringLiteral("gateLayer"), QStringLiteral("SidebarDragPreview"),
                            QStringLiteral("PaneDivider"), QStringLiteral("placeholder")}};
 }

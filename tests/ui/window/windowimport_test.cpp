@@ -13,6 +13,7 @@
 #include "storage/sourcerepository.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
+#include "support/layoutcheck.h"
 #include "support/logcapture.h"
 #include "support/pdffiles.h"
 #include "support/screenshots.h"
@@ -486,10 +487,19 @@ TEST_F(WindowImportTest, FilesAQuitStoppedAreNamedUntilTheNoticeIsDismissed)
         ASSERT_TRUE(notice);
         EXPECT_TRUE(notice->isVisible());
         const QRect panes(m_window->panes()->mapTo(m_window.get(), QPoint(0, 0)), m_window->panes()->size());
-        EXPECT_TRUE(panes.contains(notice->geometry())) << "over the panes";
+        const QRect shown(notice->mapTo(m_window.get(), QPoint(0, 0)), notice->size());
+        EXPECT_TRUE(panes.contains(shown)) << "in the panes";
         if (const TabBar *bar = m_window->tabBar()) {
-            EXPECT_GE(notice->y(), bar->mapTo(m_window.get(), QPoint(0, bar->height())).y()) << "below the tab strip";
+            EXPECT_LE(shown.bottom(), bar->mapTo(m_window.get(), QPoint(0, 0)).y()) << "above the tab strip";
         }
+        // It covers nothing of the window (once over the panes, it hid the library's "선택"):
+        // no widget beside it lies under it.
+        test::LayoutAllowances onlyOverlapsOfTheNotice = windowtest::mainWindowAllowances();
+        onlyOverlapsOfTheNotice.allows = [&](const test::LayoutProblem &problem) {
+            return problem.kind != test::LayoutProblem::Kind::overlapsSibling
+                || (problem.widget != notice.data() && problem.other != notice.data());
+        };
+        EXPECT_TRUE(test::isLaidOutCleanly(*m_window, onlyOverlapsOfTheNotice));
         // Its whole text fits.
         EXPECT_GE(notice->toast()->height(), notice->toast()->heightForWidth(notice->toast()->width()));
     };

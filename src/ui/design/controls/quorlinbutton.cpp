@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorlin::ui::design {
@@ -138,12 +139,32 @@ void QuorlinButton::paintEvent(QPaintEvent *)
         break;
     }
 
+    if (showsFocusRing()) {
+        // Inside the button, where its layout leaves room: on a fill in white, elsewhere in the
+        // accent. A disabled button takes no focus.
+        const bool filled = kind == Kind::solid || kind == Kind::danger;
+        const qreal inset = filled ? 2.5 : 1.5;
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(inset - 0.5, inset - 0.5, 0.5 - inset, 0.5 - inset),
+                            std::max<qreal>(0, cornerRadius(kind) - inset + 0.5),
+                            std::max<qreal>(0, cornerRadius(kind) - inset + 0.5));
+        painter.setPen(QPen(filled ? QColor(Qt::white) : AppTheme::accent().toColor(), filled ? 1.5 : 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ring);
+    }
+
     const QSizeF pad = padding(kind);
     painter.setFont(labelFont());
     painter.setPen(label);
     painter.drawText(QRectF(rect()).adjusted(pad.width(), pad.height(), -pad.width(),
                                              -pad.height()),
                      Qt::AlignCenter | textmetrics::wrapFlags(), text());
+}
+
+bool QuorlinButton::showsFocusRing() const
+{
+    // Only for focus that came from the keyboard: a click leaves no ring behind.
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void QuorlinButton::changeEvent(QEvent *event)

@@ -31,7 +31,8 @@ struct QuorlinButtonStyle {
 // text, set in the system font at the style's size with the button weight, wrapping when the
 // button is narrower than its text. The whole padded rectangle takes clicks and hover.
 //
-// Hover fades with the quick animation; press and disabled looks apply at once. The outline's
+// Hover fades with the quick animation; press and disabled looks apply at once. Focus moved by
+// the keyboard draws a ring inside the button. The outline's
 // hover border follows the live accent and the appearance.
 //
 // Threads: GUI thread only.
@@ -44,6 +45,9 @@ public:
     const QuorlinButtonStyle &buttonStyle() const { return m_style; }
     void setButtonStyle(QuorlinButtonStyle style);
     bool isHovering() const;
+    // Whether the button draws its focus ring: it has the focus, and the keyboard moved it
+    // (Tab), so the user sees which button Space or Return presses.
+    bool showsFocusRing() const;
 
     // Horizontal and vertical padding and corner radius of a style.
     static QSizeF padding(QuorlinButtonStyle::Kind kind);

@@ -48,7 +48,11 @@ RoutedContent::~RoutedContent()
     // The newer number keeps a result handed over late from building a screen in a pane being
     // torn down.
     ++m_reads;
-    platform::dropOrWaitFor(m_memoRead);
+    // Not waited for: the read may wait seconds behind another program's lock, and closing a
+    // pane must not take the window away meanwhile. It uses only the application's database
+    // queue, whose owner waits for the work pool before closing it; its result, watched by this
+    // object, goes unread.
+    platform::drop(m_memoRead);
 }
 
 workspace::PaneTabs *RoutedContent::paneTabs() const

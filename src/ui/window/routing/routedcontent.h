@@ -72,7 +72,8 @@ public:
     };
 
     explicit RoutedContent(Setup setup, QWidget *parent = nullptr);
-    // Waits for a memo read under way: it reads through the application's database.
+    // Leaves a memo read under way to end alone, unread (it reads through the application's
+    // database queue, which outlives the pane's content).
     ~RoutedContent() override;
 
     // The screen now shown (never null after construction).
