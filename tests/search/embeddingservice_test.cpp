@@ -32,6 +32,15 @@ protected:
     {
         DataRootFixture::SetUp();
         test::writeTokenizerFiles(modelsPath());
+        // The vectors are compared exactly with a direct run, and a run's thread count follows
+        // the machine's load as it starts: another count sums in another order.
+        ModelRunner::setThreadCount(2);
+    }
+
+    void TearDown() override
+    {
+        ModelRunner::setThreadCount(0);
+        DataRootFixture::TearDown();
     }
 
     std::unique_ptr<EmbeddingService> service() const
