@@ -288,18 +288,24 @@ void MemoSaves::startRound(std::chrono::milliseconds lockWait)
     cancelRetry();
     m_again = false;
     // A round may end before its last draft: texts handed in this run go first, then those an
-    // earlier run kept, then those whose last try failed, so every text has its turn.
+    // earlier run kept, then those whose last try failed, so every text has its turn. The quit's
+    // last round tries only the texts handed in this run: the kept ones wait in the file.
+    const bool last = m_quitting;
     QList<Draft> handedIn;
     QList<Draft> kept;
     QList<Draft> failedBefore;
-    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
-        (it->failure ? failedBefore : it->kept ? kept : handedIn).append(it->draft);
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        if (it->failure && !last)
+            failedBefore.append(it->draft);
+        else
+            (it->kept ? kept : handedIn).append(it->draft);
+    }
+    const qsizetype toTry = last ? handedIn.size() : m_pending.size();
     QList<Draft> drafts = handedIn + kept + failedBefore;
-    const bool last = m_quitting;
     m_roundRunning = true;
-    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts = std::move(drafts), file = m_draftFile,
+    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts = std::move(drafts), toTry, file = m_draftFile,
                   stuck = m_fileStuck, lockWait, state = m_roundState, last] {
-        return storeRound(*repository, wikis, drafts, file, stuck, lockWait, *state, last);
+        return storeRound(*repository, wikis, drafts, toTry, file, stuck, lockWait, *state, last);
     },
                  [this](const Round &round) { finishRound(round); });
 }
@@ -348,7 +354,7 @@ void MemoSaves::finishRound(const Round &round)
 void MemoSaves::continueAfterRound()
 {
     if (m_quitting) {
-        if (!m_lastRoundAsked && !m_pending.isEmpty()) {
+        if (!m_lastRoundAsked && handedInPending()) {
             m_lastRoundAsked = true;
             startRound(quitLockWait);
         }
@@ -364,6 +370,11 @@ void MemoSaves::continueAfterRound()
     logOrphaned();
     if (!m_pending.isEmpty())
         scheduleRetry();
+}
+
+bool MemoSaves::handedInPending() const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Pending &pending) { return !pending.kept; });
 }
 
 void MemoSaves::logOrphaned()
@@ -405,7 +416,7 @@ void MemoSaves::finishAtQuit()
     cancelRetry();
     Q_EMIT collectDrafts();
     // A try under way asks for the last one when it is back; else it starts here.
-    if (!m_roundRunning && !m_pending.isEmpty()) {
+    if (!m_roundRunning && handedInPending()) {
         m_lastRoundAsked = true;
         startRound(quitLockWait);
     }
@@ -429,7 +440,7 @@ std::optional<QString> MemoSaves::takeUnreadableNotice()
 
 MemoSaves::Round MemoSaves::storeRound(const storage::SourceRepository &repository,
                                        const storage::WikiRepository *wikis, const QList<Draft> &drafts,
-                                       const QString &draftFile, bool fileStuck,
+                                       qsizetype toTry, const QString &draftFile, bool fileStuck,
                                        std::chrono::milliseconds lockWait, RoundState &state, bool last)
 {
     // The user waits for this: it goes before background writes waiting for the database.
@@ -444,7 +455,7 @@ MemoSaves::Round MemoSaves::storeRound(const storage::SourceRepository &reposito
         return next == 0 || ((last || !state.stop.load()) && std::chrono::steady_clock::now() - started < budget);
     };
     QList<Stored> results; // of drafts[0, next)
-    while (next < drafts.size() && goesOn()) {
+    while (next < toTry && goesOn()) {
         if (drafts.at(next).kind == Kind::wikiPage) {
             results.append(storeWikiPage(wikis, drafts.at(next)));
             ++next;
@@ -459,7 +470,7 @@ MemoSaves::Round MemoSaves::storeRound(const storage::SourceRepository &reposito
             do {
                 rows.append(storeRow(db, drafts.at(next)));
                 ++next;
-            } while (next < drafts.size() && drafts.at(next).kind != Kind::wikiPage && goesOn()
+            } while (next < toTry && drafts.at(next).kind != Kind::wikiPage && goesOn()
                      && std::chrono::steady_clock::now() - batchStarted < batchBudget);
         });
         if (written.ok()) {
@@ -468,12 +479,12 @@ MemoSaves::Round MemoSaves::storeRound(const storage::SourceRepository &reposito
         }
         // What kept this write out (another program's lock past the wait, a full disk) keeps the
         // rest out too: they are tried again later, all together.
-        for (next = from; next < drafts.size(); ++next)
+        for (next = from; next < toTry; ++next)
             results.append(Stored{written.error().description(), false});
     }
 
     Round round;
-    round.cut = next < drafts.size();
+    round.cut = next < toTry;
     QList<Draft> unstored;
     QList<Draft> orphaned;
     QList<qsizetype> orphanedOutcomes;

@@ -231,11 +231,12 @@ private:
     // The pending table's key: a memo's id, the other kinds' ids with a prefix of their kind.
     static QString keyOf(Kind kind, const QString &id);
     void hand(Draft draft, AfterStored afterStored);
-    // Off the GUI thread: stores the drafts in order for at most roundBudget (the last one
-    // lastRoundBudget; the others until the state's stop), keeps those whose record is gone beside the draft file,
-    // then keeps those not stored or not tried in the draft file unless the file is stuck.
+    // Off the GUI thread: stores the first toTry drafts in order for at most roundBudget (the
+    // last round lastRoundBudget; the others until the state's stop), keeps those whose record is
+    // gone beside the draft file, then keeps those not stored or not tried in the draft file
+    // unless the file is stuck.
     static Round storeRound(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
-                            const QList<Draft> &drafts, const QString &draftFile, bool fileStuck,
+                            const QList<Draft> &drafts, qsizetype toTry, const QString &draftFile, bool fileStuck,
                             std::chrono::milliseconds lockWait, RoundState &state, bool last);
     // Off the GUI thread: one wiki page's text, through wikis.
     static Stored storeWikiPage(const storage::WikiRepository *wikis, const Draft &draft);
@@ -262,6 +263,8 @@ private:
     void restoreKept();
     void startRound(std::chrono::milliseconds lockWait);
     void finishRound(const Round &round);
+    // Some pending text was handed in this run, not read from the draft file.
+    bool handedInPending() const;
     // Logs the texts of deleted records kept beside since the last time, in one line.
     void logOrphaned();
     // Once a round (or the read of the kept texts) is back: the next one, now or later.
