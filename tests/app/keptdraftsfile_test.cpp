@@ -414,8 +414,8 @@ TEST_P(KeptScreenshotPathTest, IsStoredOnlyInsideTheDataFolderAndNoDeletionReach
         EXPECT_TRUE(aside.isEmpty());
     } else {
         EXPECT_FALSE(row()) << "stored with " << path.toStdString();
-        ASSERT_EQ(aside.size(), 1);
-        EXPECT_TRUE(readBytes(besidePath(aside.first())).contains(shotId.toUtf8()));
+        EXPECT_EQ(aside.size(), 1);
+        EXPECT_TRUE(!aside.isEmpty() && readBytes(besidePath(aside.first())).contains(shotId.toUtf8()));
         EXPECT_EQ(m_noticeReady->count(), 1);
     }
     EXPECT_EQ(outsideBytes(), outsideText.toUtf8());
