@@ -44,10 +44,11 @@ namespace quorlin::app {
 // still not stored stays in the draft file. The store of the next start reads the file first and
 // stores what it kept (the file goes once all of it is stored).
 //
-// The texts go in rounds of at most roundBudget (lastRoundBudget at the quit; at least one text
-// each), texts handed in this run first; after each round the draft file is rewritten to hold only what is still not stored,
+// The texts go in rounds of at most roundBudget (at least one text each), texts handed in this
+// run first; after each round the draft file is rewritten to hold only what is still not stored,
 // so a quit between rounds stores nothing twice and the next start goes on from there. A quit
-// ends the round under way at the next text.
+// ends the round under way at its next text, and its last try (lastRoundBudget) takes only the
+// texts handed in this run: the kept ones wait in the file.
 //
 // The draft file is read as anything in a folder others can write to: only a regular file of at
 // most draftFileByteLimit, never through a link and never waiting on a pipe or a device. A file
