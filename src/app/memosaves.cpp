@@ -8,7 +8,9 @@
 #include "platform/regularfileread.h"
 #include "platform/threading.h"
 #include "platform/workpriority.h"
+#include "storage/databaseerror.h"
 #include "storage/databasequeue.h"
+#include "storage/datalocations.h"
 #include "storage/markdownfiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/recordrow.h"
@@ -21,6 +23,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorlin::app {
 
@@ -117,6 +122,21 @@ QString kindName(MemoSaves::Kind kind)
         return QStringLiteral("new memo");
     }
     return QString();
+}
+
+// How long one transaction of a round's memo rows holds the database.
+constexpr std::chrono::milliseconds batchBudget{100};
+
+// A kept capture time: a number of milliseconds since 1970 within the years a date shows; none
+// (the store's time then) for anything else, as for a missing one, instead of a cast out of range.
+QDateTime keptTime(const QJsonValue &value)
+{
+    constexpr double earliest = -62135596800000.0; // 0001-01-01
+    constexpr double latest = 253402300799999.0;   // 9999-12-31 23:59:59.999
+    const double msecs = value.toDouble();
+    if (!value.isDouble() || !std::isfinite(msecs) || msecs < earliest || msecs > latest)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC);
 }
 
 // What the user is told of a draft file that could not be read whole: where it was set aside,
@@ -253,7 +273,7 @@ std::optional<QString> MemoSaves::failure(Kind kind, const QString &id) const
 void MemoSaves::restoreKept()
 {
     m_roundRunning = true;
-    m_worker.run([file = m_draftFile] { return readKept(file); },
+    m_worker.run([file = m_draftFile, locations = m_repository.locations()] { return readKept(file, locations); },
                  [this](const Kept &found) {
                      m_roundRunning = false;
                      m_fileStuck = found.stuck;
@@ -265,7 +285,7 @@ void MemoSaves::restoreKept()
                      for (const Draft &draft : kept) {
                          const QString key = keyOf(draft.kind, draft.id);
                          if (!m_pending.contains(key))
-                             m_pending.insert(key, {draft, std::nullopt, {}});
+                             m_pending.insert(key, {draft, std::nullopt, {}, true});
                      }
                      if (!kept.isEmpty()) {
                          logInfo(QStringLiteral("Storing %1 typed text(s) kept at the last quit").arg(kept.size()));
@@ -279,19 +299,38 @@ void MemoSaves::startRound(std::chrono::milliseconds lockWait)
 {
     cancelRetry();
     m_again = false;
-    QList<Draft> drafts;
-    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
-        drafts.append(it->draft);
+    // A round may end before its last draft: texts handed in this run go first, then those an
+    // earlier run kept, then those whose last try failed, so every text has its turn. The quit's
+    // last round tries only the texts handed in this run: the kept ones wait in the file.
+    const bool last = m_quitting;
+    QList<Draft> handedIn;
+    QList<Draft> kept;
+    QList<Draft> failedBefore;
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        if (it->failure && !last)
+            failedBefore.append(it->draft);
+        else
+            (it->kept ? kept : handedIn).append(it->draft);
+    }
+    const qsizetype toTry = last ? handedIn.size() : m_pending.size();
+    QList<Draft> drafts = handedIn + kept + failedBefore;
     m_roundRunning = true;
-    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts, file = m_draftFile, stuck = m_fileStuck,
-                  lockWait] { return storeRound(*repository, wikis, drafts, file, stuck, lockWait); },
-                 [this](const QList<Outcome> &outcomes) { finishRound(outcomes); });
+    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts = std::move(drafts), toTry, file = m_draftFile,
+                  stuck = m_fileStuck, lockWait, state = m_roundState, last] {
+        return storeRound(*repository, wikis, drafts, toTry, file, stuck, lockWait, *state, last);
+    },
+                 [this](const Round &round) { finishRound(round); });
 }
 
-void MemoSaves::finishRound(const QList<Outcome> &outcomes)
+void MemoSaves::finishRound(const Round &round)
 {
     m_roundRunning = false;
-    for (const Outcome &outcome : outcomes) {
+    m_roundCut = round.cut;
+    if (round.orphaned > 0) {
+        m_orphanedUnlogged += round.orphaned;
+        m_orphanedFile = round.orphanedFile;
+    }
+    for (const Outcome &outcome : round.outcomes) {
         const Draft &draft = outcome.draft;
         const auto pending = m_pending.find(keyOf(draft.kind, draft.id));
         const bool current = pending != m_pending.end() && pending->draft.text == draft.text;
@@ -327,16 +366,37 @@ void MemoSaves::finishRound(const QList<Outcome> &outcomes)
 void MemoSaves::continueAfterRound()
 {
     if (m_quitting) {
-        if (!m_lastRoundAsked && !m_pending.isEmpty()) {
+        if (!m_lastRoundAsked && handedInPending()) {
             m_lastRoundAsked = true;
             startRound(quitLockWait);
         }
         return;
     }
-    if (m_again && !m_pending.isEmpty())
+    // A round cut short goes on at once while some text has not had its try yet.
+    const bool untried = m_roundCut && std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                                   [](const Pending &pending) { return !pending.failure; });
+    if ((m_again || untried) && !m_pending.isEmpty()) {
         startRound(attemptLockWait);
-    else if (!m_pending.isEmpty())
+        return;
+    }
+    logOrphaned();
+    if (!m_pending.isEmpty())
         scheduleRetry();
+}
+
+bool MemoSaves::handedInPending() const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Pending &pending) { return !pending.kept; });
+}
+
+void MemoSaves::logOrphaned()
+{
+    if (m_orphanedUnlogged == 0)
+        return;
+    logWarning(QStringLiteral("%1 typed text(s) of memos or wiki pages deleted meanwhile are kept in %2")
+                   .arg(m_orphanedUnlogged)
+                   .arg(m_orphanedFile));
+    m_orphanedUnlogged = 0;
 }
 
 void MemoSaves::scheduleRetry()
@@ -363,16 +423,19 @@ void MemoSaves::finishAtQuit()
     if (m_quitting)
         return;
     m_quitting = true;
+    // The round under way ends at its next text; the last one below still has its turn.
+    m_roundState->stop = true;
     cancelRetry();
     Q_EMIT collectDrafts();
     // A try under way asks for the last one when it is back; else it starts here.
-    if (!m_roundRunning && !m_pending.isEmpty()) {
+    if (!m_roundRunning && handedInPending()) {
         m_lastRoundAsked = true;
         startRound(quitLockWait);
     }
     // Bounded: a try waits for another program's lock at most attemptLockWait, the last one
     // quitLockWait, and background work lets the user's writes in first.
     m_worker.close(platform::SerialStore::Close::drain);
+    logOrphaned();
     if (!m_pending.isEmpty())
         logWarning(QStringLiteral("%1 typed text(s) not stored at quit; kept in %2 for the next start")
                        .arg(m_pending.size())
@@ -387,36 +450,81 @@ std::optional<QString> MemoSaves::takeUnreadableNotice()
 
 // ---- Worker ---------------------------------------------------------------------------------
 
-QList<MemoSaves::Outcome> MemoSaves::storeRound(const storage::SourceRepository &repository,
-                                                const storage::WikiRepository *wikis,
-                                                const QList<Draft> &drafts, const QString &draftFile,
-                                                bool fileStuck, std::chrono::milliseconds lockWait)
+MemoSaves::Round MemoSaves::storeRound(const storage::SourceRepository &repository,
+                                       const storage::WikiRepository *wikis, const QList<Draft> &drafts,
+                                       qsizetype toTry, const QString &draftFile, bool fileStuck,
+                                       std::chrono::milliseconds lockWait, RoundState &state, bool last)
 {
     // The user waits for this: it goes before background writes waiting for the database.
     const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
-    const storage::DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + lockWait);
-    QList<Outcome> outcomes;
+    const auto started = std::chrono::steady_clock::now();
+    const storage::DatabaseQueue::LockWaitDeadline deadline(started + lockWait);
+    qsizetype next = 0;
+    // The first draft always has its try; another one while the round's time lasts and no quit
+    // stopped it.
+    const auto budget = last ? lastRoundBudget : roundBudget;
+    const auto goesOn = [&] {
+        return next == 0 || ((last || !state.stop.load()) && std::chrono::steady_clock::now() - started < budget);
+    };
+    QList<Stored> results; // of drafts[0, next)
+    while (next < toTry && goesOn()) {
+        if (drafts.at(next).kind == Kind::wikiPage) {
+            results.append(storeWikiPage(wikis, drafts.at(next)));
+            ++next;
+            continue;
+        }
+        // Memo rows a batch to a transaction: a commit each would spend the round waiting for
+        // the disk, one for the whole round would hold the database from everyone else.
+        const qsizetype from = next;
+        QList<Stored> rows;
+        const auto written = repository.dbQueue().write([&](storage::SqlConnection &db) {
+            const auto batchStarted = std::chrono::steady_clock::now();
+            do {
+                rows.append(storeRow(db, drafts.at(next)));
+                ++next;
+            } while (next < toTry && drafts.at(next).kind != Kind::wikiPage && goesOn()
+                     && std::chrono::steady_clock::now() - batchStarted < batchBudget);
+        });
+        if (written.ok()) {
+            results += rows;
+            continue;
+        }
+        // What kept this write out (another program's lock past the wait, a full disk) keeps the
+        // rest out too: they are tried again later, all together.
+        for (next = from; next < toTry; ++next)
+            results.append(Stored{written.error().description(), false});
+    }
+
+    Round round;
+    round.cut = next < toTry;
     QList<Draft> unstored;
     QList<Draft> orphaned;
     QList<qsizetype> orphanedOutcomes;
-    for (const Draft &draft : drafts) {
-        Stored stored = store(repository, wikis, draft);
+    for (qsizetype at = 0; at < next; ++at) {
+        const Draft &draft = drafts.at(at);
+        Stored &stored = results[at];
         if (stored.failure)
             unstored.append(draft);
         else if (stored.recordGone) {
             orphaned.append(draft);
-            orphanedOutcomes.append(outcomes.size());
-        }
-        outcomes.append({draft, std::move(stored.failure)});
+            orphanedOutcomes.append(round.outcomes.size());
+        } else if (draft.kind == Kind::newMemo)
+            platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, draft.id}});
+        round.outcomes.append({draft, std::move(stored.failure)});
     }
     // Texts that cannot be kept beside stay pending, and in the draft file.
     if (!orphaned.isEmpty()) {
-        if (const std::optional<QString> failure = keepOrphaned(draftFile, orphaned)) {
+        if (const std::optional<QString> failure = keepOrphaned(draftFile, state, orphaned)) {
             unstored += orphaned;
             for (const qsizetype at : orphanedOutcomes)
-                outcomes[at].failure = failure;
+                round.outcomes[at].failure = failure;
+        } else {
+            round.orphaned = int(orphaned.size());
+            round.orphanedFile = state.orphanedFile;
         }
     }
+    // What is left for a later round stays in the file with what this one could not store.
+    unstored += drafts.mid(next);
     if (!fileStuck)
         keep(draftFile, unstored);
     else if (!unstored.isEmpty())
@@ -424,94 +532,102 @@ QList<MemoSaves::Outcome> MemoSaves::storeRound(const storage::SourceRepository 
                                   "could not be set aside")
                        .arg(unstored.size())
                        .arg(draftFile));
-    return outcomes;
+    return round;
 }
 
-MemoSaves::Stored MemoSaves::store(const storage::SourceRepository &repository,
-                                   const storage::WikiRepository *wikis, const Draft &draft)
+MemoSaves::Stored MemoSaves::storeWikiPage(const storage::WikiRepository *wikis, const Draft &draft)
 {
     const auto failed = [](const QString &reason) { return Stored{reason, false}; };
-    storage::DatabaseQueue &queue = repository.dbQueue();
-    switch (draft.kind) {
-    case Kind::memo: {
-        // The content column only; a memo deleted meanwhile changes no row.
-        bool gone = false;
-        const auto written = queue.write([&](storage::SqlConnection &db) {
-            storage::SourceRepository::setContent(db, draft.id, draft.text);
-            gone = db.changes() == 0;
-        });
-        return written.ok() ? Stored{std::nullopt, gone} : failed(written.error().description());
-    }
-    case Kind::wikiPage: {
-        if (!wikis)
-            return failed(QStringLiteral("no wiki repository to store the page through")); // never in the program
-        const auto row = wikis->dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, draft.id); });
-        if (!row.ok())
-            return failed(row.error().description());
-        if (!row.value())
-            return Stored{std::nullopt, true};
-        // The page's own hand save: a revision, marked as edited by hand. The same text stored
-        // again (a kill before the file's rewrite) makes no second revision.
-        storage::Wiki page = *row.value();
-        const auto written = wikis->writeMarkdown(draft.text, page, storage::WikiRevisionReason::edit, true);
-        if (!written.ok())
-            return failed(written.error().description());
-        platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, draft.id}});
-        return {};
-    }
-    case Kind::newMemo: {
-        // Under the id the tab gave it: stored again, it is the same memo with the same text.
-        bool inserted = false;
-        const auto written = queue.write([&](storage::SqlConnection &db) {
-            if (std::optional<storage::Source> stored = storage::SourceRepository::source(db, draft.id)) {
-                if (!draft.quote && !draft.screenshot) {
-                    storage::SourceRepository::setContent(db, draft.id, draft.text);
-                    return;
-                }
-                // A quoted memo keeps its quote, a screenshot its picture: the text is the user's
-                // note on it.
-                stored->userNote = draft.text.isEmpty() ? std::nullopt : std::optional(draft.text);
-                stored->save(db);
-                return;
-            }
-            storage::Source memo;
-            memo.id = draft.id;
-            if (draft.quote) {
-                memo.type = storage::SourceType::selectedText;
-                memo.content = draft.quote->content;
-                takeOrigin(memo, *draft.quote, draft.text);
-            } else if (draft.screenshot) {
-                memo.type = storage::SourceType::screenshot;
-                memo.screenshotPath = draft.screenshot->path;
-                takeOrigin(memo, *draft.screenshot, draft.text);
-            } else {
-                memo.type = storage::SourceType::note;
-                memo.content = draft.text;
-            }
-            memo.capturedAt = draft.capturedAt.isValid() ? draft.capturedAt : storage::recordrow::now();
-            memo.createdAt = memo.capturedAt;
-            memo.save(db);
-            inserted = true;
-        });
-        if (!written.ok())
-            return failed(written.error().description());
-        // Filing is best effort, as the tab's own save does: the memo is stored either way.
-        if (inserted && draft.folder)
-            logIfFailed(queue.write([&](storage::SqlConnection &db) {
-                            storage::SourceRepository::setFolder(db, draft.id, draft.folder);
-                        }),
-                        QStringLiteral("Filing memo %1 in its folder").arg(draft.id));
-        platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, draft.id}});
-        return {};
-    }
-    }
+    if (!wikis)
+        return failed(QStringLiteral("no wiki repository to store the page through")); // never in the program
+    const auto row = wikis->dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, draft.id); });
+    if (!row.ok())
+        return failed(row.error().description());
+    if (!row.value())
+        return Stored{std::nullopt, true};
+    // The page's own hand save: a revision, marked as edited by hand. The same text stored
+    // again (a kill before the file's rewrite) makes no second revision.
+    storage::Wiki page = *row.value();
+    const auto written = wikis->writeMarkdown(draft.text, page, storage::WikiRevisionReason::edit, true);
+    if (!written.ok())
+        return failed(written.error().description());
+    platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, draft.id}});
     return {};
 }
 
-int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
+MemoSaves::Stored MemoSaves::storeRow(storage::SqlConnection &db, const Draft &draft)
 {
-    int unreadable = 0;
+    // A failure takes back this draft's statements only; the others of the transaction stay.
+    db.executeScript(QStringLiteral("SAVEPOINT draft"));
+    try {
+        Stored stored;
+        if (draft.kind == Kind::memo) {
+            // The content column only; a memo deleted meanwhile changes no row.
+            storage::SourceRepository::setContent(db, draft.id, draft.text);
+            stored.recordGone = db.changes() == 0;
+        } else if (storeNewMemo(db, draft) && draft.folder) {
+            // Filing is best effort, as the tab's own save does: the memo is stored either way.
+            db.executeScript(QStringLiteral("SAVEPOINT folder"));
+            try {
+                storage::SourceRepository::setFolder(db, draft.id, draft.folder);
+                db.executeScript(QStringLiteral("RELEASE folder"));
+            } catch (const storage::DatabaseError &error) {
+                db.executeScript(QStringLiteral("ROLLBACK TO folder; RELEASE folder"));
+                logWarning(QStringLiteral("Filing memo %1 in its folder failed: %2").arg(draft.id, error.description()));
+            }
+        }
+        db.executeScript(QStringLiteral("RELEASE draft"));
+        return stored;
+    } catch (const storage::DatabaseError &error) {
+        try {
+            db.executeScript(QStringLiteral("ROLLBACK TO draft; RELEASE draft"));
+        } catch (const storage::DatabaseError &) {
+            throw error; // the failure ended the whole transaction: the batch fails for it
+        }
+        return Stored{error.description(), false};
+    }
+}
+
+bool MemoSaves::storeNewMemo(storage::SqlConnection &db, const Draft &draft)
+{
+    // Under the id the tab gave it: stored again, it is the same memo with the same text.
+    if (std::optional<storage::Source> stored = storage::SourceRepository::source(db, draft.id)) {
+        if (!draft.quote && !draft.screenshot) {
+            storage::SourceRepository::setContent(db, draft.id, draft.text);
+            return false;
+        }
+        // A quoted memo keeps its quote, a screenshot its picture: the text is the user's note on
+        // it.
+        stored->userNote = draft.text.isEmpty() ? std::nullopt : std::optional(draft.text);
+        stored->save(db);
+        return false;
+    }
+    storage::Source memo;
+    memo.id = draft.id;
+    if (draft.quote) {
+        memo.type = storage::SourceType::selectedText;
+        memo.content = draft.quote->content;
+        takeOrigin(memo, *draft.quote, draft.text);
+    } else if (draft.screenshot) {
+        memo.type = storage::SourceType::screenshot;
+        memo.screenshotPath = draft.screenshot->path;
+        takeOrigin(memo, *draft.screenshot, draft.text);
+    } else {
+        memo.type = storage::SourceType::note;
+        memo.content = draft.text;
+    }
+    memo.capturedAt = draft.capturedAt.isValid() ? draft.capturedAt : storage::recordrow::now();
+    memo.createdAt = memo.capturedAt;
+    memo.save(db);
+    return true;
+}
+
+MemoSaves::Decoded MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts,
+                                     const storage::DataLocations &locations)
+{
+    Decoded decoded;
+    int &unreadable = decoded.unreadable;
     for (const FileArray &array : fileArrays) {
         const QJsonValue listed = document.value(array.arrayKey);
         if (listed.isUndefined())
@@ -531,7 +647,7 @@ int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
             if (entry.value(folderKey).isString())
                 draft.folder = entry.value(folderKey).toString();
             if (entry.contains(capturedAtKey))
-                draft.capturedAt = QDateTime::fromMSecsSinceEpoch(qint64(entry.value(capturedAtKey).toDouble()), Qt::UTC);
+                draft.capturedAt = keptTime(entry.value(capturedAtKey));
             if (const QJsonValue quote = entry.value(quoteKey); quote.isObject()) {
                 const QJsonObject fields = quote.toObject();
                 Quote kept{fields.value(quoteContentKey).toString(), std::nullopt, std::nullopt, std::nullopt};
@@ -545,6 +661,12 @@ int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
                     ++unreadable;
                     continue;
                 }
+                // Its memo would show, and its deletion remove, whatever file the path names.
+                if (!locations.resolveInside(fields.value(screenshotPathKey).toString())) {
+                    ++unreadable;
+                    ++decoded.outside;
+                    continue;
+                }
                 Screenshot kept{fields.value(screenshotPathKey).toString(), std::nullopt, std::nullopt, std::nullopt};
                 readOrigin(fields, kept);
                 draft.screenshot = kept;
@@ -552,7 +674,7 @@ int MemoSaves::decode(const QJsonObject &document, QList<Draft> &drafts)
             drafts.append(draft);
         }
     }
-    return unreadable;
+    return decoded;
 }
 
 QByteArray MemoSaves::encode(const QList<Draft> &drafts)
@@ -586,7 +708,7 @@ QByteArray MemoSaves::encode(const QList<Draft> &drafts)
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
-MemoSaves::Kept MemoSaves::readKept(const QString &draftFile)
+MemoSaves::Kept MemoSaves::readKept(const QString &draftFile, const storage::DataLocations &locations)
 {
     Kept kept;
     const platform::RegularFileRead read = platform::readRegularFile(draftFile, draftFileByteLimit);
@@ -600,8 +722,12 @@ MemoSaves::Kept MemoSaves::readKept(const QString &draftFile)
             problem = parsed.errorString();
         else if (!document.isObject())
             problem = QStringLiteral("not a JSON object");
-        else if (const int unreadable = decode(document.object(), kept.drafts); unreadable > 0)
-            problem = QStringLiteral("%1 unreadable entries").arg(unreadable);
+        else if (const Decoded decoded = decode(document.object(), kept.drafts, locations); decoded.unreadable > 0)
+            problem = decoded.outside > 0 ? QStringLiteral("%1 unreadable entries, %2 of them naming a file outside the "
+                                                           "data folder")
+                                                .arg(decoded.unreadable)
+                                                .arg(decoded.outside)
+                                          : QStringLiteral("%1 unreadable entries").arg(decoded.unreadable);
         else
             return kept;
     }
@@ -637,19 +763,21 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
                        .arg(written.error().description()));
 }
 
-std::optional<QString> MemoSaves::keepOrphaned(const QString &draftFile, const QList<Draft> &drafts)
+std::optional<QString> MemoSaves::keepOrphaned(const QString &draftFile, RoundState &state,
+                                               const QList<Draft> &drafts)
 {
-    const QString file = platform::freeDatedName(draftFile, orphanedLabel);
-    if (const auto written = storage::writeFileAtomically(file, encode(drafts), storage::LinkAtPath::replaced);
+    // One file a run, rewritten whole: the rounds of a large draft file make no pile of files.
+    if (state.orphanedFile.isEmpty())
+        state.orphanedFile = platform::freeDatedName(draftFile, orphanedLabel);
+    const QList<Draft> all = state.orphaned + drafts;
+    if (const auto written = storage::writeFileAtomically(state.orphanedFile, encode(all), storage::LinkAtPath::replaced);
         !written) {
         logWarning(QStringLiteral("Could not keep %1 typed text(s) of deleted memos or pages: %2")
                        .arg(drafts.size())
                        .arg(written.error().description()));
         return written.error().description();
     }
-    for (const Draft &draft : drafts)
-        logWarning(QStringLiteral("The typed text of %1 %2, deleted meanwhile, is kept in %3")
-                       .arg(kindName(draft.kind), draft.id, file));
+    state.orphaned = all;
     return std::nullopt;
 }
 

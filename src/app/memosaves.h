@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,7 +18,9 @@
 class QJsonObject;
 
 namespace quorlin::storage {
+class DataLocations;
 class SourceRepository;
+class SqlConnection;
 class WikiRepository;
 } // namespace quorlin::storage
 
@@ -41,13 +44,21 @@ namespace quorlin::app {
 // still not stored stays in the draft file. The store of the next start reads the file first and
 // stores what it kept (the file goes once all of it is stored).
 //
+// The texts go in rounds of at most roundBudget (at least one text each), texts handed in this
+// run first; after each round the draft file is rewritten to hold only what is still not stored,
+// so a quit between rounds stores nothing twice and the next start goes on from there. A quit
+// ends the round under way at its next text, and its last try (lastRoundBudget) takes only the
+// texts handed in this run: the kept ones wait in the file.
+//
 // The draft file is read as anything in a folder others can write to: only a regular file of at
 // most draftFileByteLimit, never through a link and never waiting on a pipe or a device. A file
 // that cannot be read whole (any of these, a cut file, junk) is set aside beside it under a
 // dated name ("pending-drafts.json.unreadable-<date>"), what of it could be read is still taken,
 // and the user is told once (takeUnreadableNotice()). Writing replaces a link at the file's place,
 // never what it points at. A text whose memo or wiki page was deleted meanwhile is not dropped:
-// it is logged and kept beside, in the draft file's form ("pending-drafts.json.orphaned-<date>").
+// it is kept beside, in the draft file's form ("pending-drafts.json.orphaned-<date>", one file a
+// run), and logged once when the work settles. A new screenshot memo whose file is not inside the
+// data root (an absolute path, a ".." part, a link leading out) is an entry that cannot be read.
 //
 // Two more kinds of text go the same way once their page hands them in: a wiki page's hand save
 // (stored as that page's hand edit, as the page's own save does) and a new memo: a new-memo
@@ -69,6 +80,10 @@ public:
     static constexpr std::chrono::milliseconds retryDelay{2000};
     static constexpr std::chrono::milliseconds attemptLockWait{1000};
     static constexpr std::chrono::milliseconds quitLockWait{500};
+    // How long a round stores before the draft file is rewritten (a quit stops it sooner, at its
+    // next text), and how long the quit's last round does.
+    static constexpr std::chrono::milliseconds roundBudget{1000};
+    static constexpr std::chrono::milliseconds lastRoundBudget{250};
     // The draft file's name in the support folder.
     static inline const QString draftFileName = QStringLiteral("pending-drafts.json");
     // The longest draft file read: far above what the texts pending at once make, but not all
@@ -181,6 +196,7 @@ private:
         Draft draft;
         std::optional<QString> failure;
         AfterStored afterStored;
+        bool kept = false; // read from the draft file, not handed in this run
     };
     struct Outcome {
         Draft draft;
@@ -191,6 +207,26 @@ private:
         std::optional<QString> failure; // why it was not stored
         bool recordGone = false;        // its memo or page was deleted meanwhile
     };
+    // How a round went: the outcomes of the drafts it tried, in its order.
+    struct Round {
+        QList<Outcome> outcomes;
+        bool cut = false;     // it ended before trying every draft it was given
+        int orphaned = 0;     // texts of records deleted meanwhile it kept beside
+        QString orphanedFile; // where those are
+    };
+    // What the rounds share on the worker: the quit's stop, and this run's texts of records
+    // deleted meanwhile, all in one file beside the draft file.
+    struct RoundState {
+        std::atomic<bool> stop = false;
+        QString orphanedFile;    // worker only
+        QList<Draft> orphaned;   // worker only
+    };
+    // How many entries of the file could not be read, and how many of those name a file outside
+    // the data root.
+    struct Decoded {
+        int unreadable = 0;
+        int outside = 0;
+    };
     // What the start found in the draft file.
     struct Kept {
         QList<Draft> drafts;
@@ -200,30 +236,42 @@ private:
     // The pending table's key: a memo's id, the other kinds' ids with a prefix of their kind.
     static QString keyOf(Kind kind, const QString &id);
     void hand(Draft draft, AfterStored afterStored);
-    // Off the GUI thread: stores every draft, keeps those whose record is gone beside the draft
-    // file, then keeps those not stored in the draft file unless the file is stuck.
-    static QList<Outcome> storeRound(const storage::SourceRepository &repository,
-                                     const storage::WikiRepository *wikis, const QList<Draft> &drafts,
-                                     const QString &draftFile, bool fileStuck, std::chrono::milliseconds lockWait);
-    // Off the GUI thread: one draft.
-    static Stored store(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
-                        const Draft &draft);
+    // Off the GUI thread: stores the first toTry drafts in order for at most roundBudget (the
+    // last round lastRoundBudget; the others until the state's stop), keeps those whose record is
+    // gone beside the draft file, then keeps those not stored or not tried in the draft file
+    // unless the file is stuck.
+    static Round storeRound(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
+                            const QList<Draft> &drafts, qsizetype toTry, const QString &draftFile, bool fileStuck,
+                            std::chrono::milliseconds lockWait, RoundState &state, bool last);
+    // Off the GUI thread: one wiki page's text, through wikis.
+    static Stored storeWikiPage(const storage::WikiRepository *wikis, const Draft &draft);
+    // Off the GUI thread, inside a write: one memo's content or one new memo, taken back alone
+    // when it fails.
+    static Stored storeRow(storage::SqlConnection &db, const Draft &draft);
+    // Inside a write: a new memo under its id, or its text given to the memo of that id stored
+    // before; true when its row is new.
+    static bool storeNewMemo(storage::SqlConnection &db, const Draft &draft);
     // Off the GUI thread: the drafts the file holds, the file set aside when not read whole.
-    static Kept readKept(const QString &draftFile);
+    static Kept readKept(const QString &draftFile, const storage::DataLocations &locations);
     static void keep(const QString &draftFile, const QList<Draft> &drafts);
     // The drafts of the file's document, appended to drafts; returns how many entries could not
-    // be read (an array that is none, an entry without its id or text).
-    static int decode(const QJsonObject &document, QList<Draft> &drafts);
+    // be read (an array that is none, an entry without its id or text, a screenshot whose file is
+    // not inside the data root of locations).
+    static Decoded decode(const QJsonObject &document, QList<Draft> &drafts, const storage::DataLocations &locations);
     // The file's form of drafts.
     static QByteArray encode(const QList<Draft> &drafts);
-    // Off the GUI thread: keeps the texts of records deleted meanwhile in a file of their own
+    // Off the GUI thread: adds the texts of records deleted meanwhile to this run's file of them
     // beside the draft file; the failure's text when it could not be written.
-    static std::optional<QString> keepOrphaned(const QString &draftFile, const QList<Draft> &drafts);
+    static std::optional<QString> keepOrphaned(const QString &draftFile, RoundState &state, const QList<Draft> &drafts);
 
     // Takes the texts the draft file kept as pending, unless newer ones came meanwhile.
     void restoreKept();
     void startRound(std::chrono::milliseconds lockWait);
-    void finishRound(const QList<Outcome> &outcomes);
+    void finishRound(const Round &round);
+    // Some pending text was handed in this run, not read from the draft file.
+    bool handedInPending() const;
+    // Logs the texts of deleted records kept beside since the last time, in one line.
+    void logOrphaned();
     // Once a round (or the read of the kept texts) is back: the next one, now or later.
     void continueAfterRound();
     void scheduleRetry();
@@ -236,12 +284,16 @@ private:
     QHash<QString, Pending> m_pending;
     bool m_roundRunning = false;
     bool m_again = false;    // a text came in while a round ran
+    bool m_roundCut = false; // the last round left drafts untried
     bool m_quitting = false;
     bool m_lastRoundAsked = false;
     // The draft file could not be read whole nor set aside: writing it would lose it.
     bool m_fileStuck = false;
     std::optional<QString> m_unreadableNotice;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
+    int m_orphanedUnlogged = 0;
+    QString m_orphanedFile;
+    const std::shared_ptr<RoundState> m_roundState = std::make_shared<RoundState>();
     // Last, so it goes first: a round under way ends before the rest of the store goes.
     platform::SerialStore m_worker;
 };

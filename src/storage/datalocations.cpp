@@ -186,6 +186,29 @@ QString DataLocations::resolve(const QString &storedPath) const
     return m_dataRoot + QLatin1Char('/') + storedPath;
 }
 
+std::optional<QString> DataLocations::resolveInside(const QString &storedPath) const
+{
+    if (storedPath.isEmpty() || QDir::isAbsolutePath(storedPath)
+        || storedPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    const QString root = QFileInfo(m_dataRoot).canonicalFilePath();
+    if (root.isEmpty())
+        return std::nullopt;
+    const QString file = resolve(storedPath);
+    // The nearest part of the path that is there decides: below it nothing exists to lead away.
+    for (QString at = file;; at = QFileInfo(at).path()) {
+        const QFileInfo info(at);
+        if (info.exists() || info.isSymLink()) {
+            const QString real = info.canonicalFilePath(); // empty for a dangling link
+            if (real.isEmpty() || (real != root && !real.startsWith(root + QLatin1Char('/'))))
+                return std::nullopt;
+            return file;
+        }
+        if (QFileInfo(at).path() == at)
+            return std::nullopt;
+    }
+}
+
 QString DataLocations::storedPath(const QString &file) const
 {
     return relativeDataPath(file, m_dataRoot);

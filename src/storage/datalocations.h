@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quorlin::storage {
 
 // Where the system keeps its files: the user-visible data root (notes, wiki pages, captured
@@ -60,6 +62,11 @@ public:
     // The file a stored path names: an absolute stored path is taken as it is (a file outside
     // the data root), a relative one is appended to the data root.
     QString resolve(const QString &storedPath) const;
+    // The file a stored path names when it lies inside the data root: the path is relative, has
+    // no ".." part, and as much of it as exists leads, through any link, to a place inside the
+    // data root. None otherwise (a dangling link too): what a file of another program may name is
+    // never taken in, and a removal never reaches outside.
+    std::optional<QString> resolveInside(const QString &storedPath) const;
     // The stored form of a file path: relative to the data root without a leading slash
     // ("notes/Work/Meeting.md"), or the full path when the file lies outside the data root. A
     // data root reached through a symbolic link is recognised by comparing canonical paths too.

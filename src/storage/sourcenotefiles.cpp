@@ -3,6 +3,7 @@
 #include "storage/sourcerepository.h"
 
 #include "markdown/markdowntext.h"
+#include "platform/log.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -246,12 +247,22 @@ void SourceNoteFiles::removeFiles(const Source &source) const
          {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {
         if (!*path)
             continue;
-        const QString file = m_locations.resolve(**path);
+        const std::optional<QString> file = insideDataRoot(**path, source.id);
         // The note path may name another memo's note by now (this one's file was gone).
-        if (path == &source.markdownPath && carriesOtherSourceId(file, source.id))
+        if (!file || (path == &source.markdownPath && carriesOtherSourceId(*file, source.id)))
             continue;
-        removeFileQuietly(file);
+        removeFileQuietly(*file);
     }
+}
+
+std::optional<QString> SourceNoteFiles::insideDataRoot(const QString &storedPath, const QString &sourceId) const
+{
+    // A row may name a file outside the data folder (stored so, or put there by another
+    // program): that file is not the memo's to remove.
+    std::optional<QString> file = m_locations.resolveInside(storedPath);
+    if (!file && somethingExistsAt(m_locations.resolve(storedPath)))
+        logWarning(QStringLiteral("Left %1 of memo %2 in place: it is outside the data folder").arg(storedPath, sourceId));
+    return file;
 }
 
 Result<std::optional<QStringList>, DatabaseError> SourceNoteFiles::deleteMemo(const QString &sourceId) const
@@ -276,7 +287,8 @@ Result<std::optional<QStringList>, DatabaseError> SourceNoteFiles::deleteMemo(co
     removeFiles(*current->row);
     for (const SourceRevision &revision : current->revisions) {
         if (!revision.snapshotPath.isEmpty())
-            removeFileQuietly(m_locations.resolve(revision.snapshotPath));
+            if (const std::optional<QString> file = insideDataRoot(revision.snapshotPath, sourceId))
+                removeFileQuietly(*file);
     }
     return std::optional<QStringList>(current->wikiIds);
 }

@@ -63,7 +63,8 @@ public:
     // fails, the file gets its previous text back.
     Result<bool, StorageError> applyCheckboxToggle(const QString &text, Source &source) const;
     // Removes the memo's screenshot, file, audio and note files; never fails. Revision
-    // snapshots and folders stay, and so does a note file that carries another memo's id.
+    // snapshots and folders stay, and so does a note file that carries another memo's id, and
+    // anything outside the data root.
     void removeFiles(const Source &source) const;
     // Deletes the memo sourceId as its row is now (a move since the caller read it may have
     // moved its note): the row in one write, then its files and revision snapshots. Returns the
@@ -75,6 +76,9 @@ private:
     Result<void, StorageError> write(const QString &text, Source &source, SourceRevisionReason reason,
                                      std::optional<qint64> version, std::optional<QDateTime> updatedAt,
                                      const std::function<bool(SqlConnection &)> &keepStored, bool *kept) const;
+    // The file of sourceId's row that a removal may touch: inside the data root, else none
+    // (logged when something is there).
+    std::optional<QString> insideDataRoot(const QString &storedPath, const QString &sourceId) const;
 
     DatabaseQueue *m_dbQueue;
     DataLocations m_locations;

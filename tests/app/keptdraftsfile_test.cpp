@@ -3,12 +3,14 @@
 // followed, a pipe or a device is never waited on or read, a cut or junk file is never dropped
 // and overwritten. What cannot be read whole is set aside under a dated name and the user is told
 // once; the texts typed meanwhile are kept and stored as ever. A text kept for a memo or a wiki
-// page deleted meanwhile is logged and kept beside, never dropped.
+// page deleted meanwhile is logged and kept beside, never dropped. A path or a time in the file
+// is taken only when it is sound, and a large file is stored in rounds that a quit can stop.
 #include "app/memosaves.h"
 
 #include "storage/databasequeue.h"
 #include "storage/markdownfiles.h"
 #include "storage/source.h"
+#include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wiki.h"
@@ -27,6 +29,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -317,15 +321,261 @@ TEST_F(KeptDraftsFileTest, ATextForADeletedMemoOrPageIsLoggedAndKeptBeside)
     EXPECT_EQ(orphans.value(QStringLiteral("wikiPages")).toArray(),
               (QJsonArray{QJsonObject{{QStringLiteral("wikiId"), deletedPageId},
                                       {QStringLiteral("text"), QStringLiteral("# 지워진 위키")}}}));
-    for (const QString &what : {QStringLiteral("memo ") + deletedMemoId, QStringLiteral("wiki page ") + deletedPageId})
-        EXPECT_EQ(log.count(QStringLiteral("[Quorlin] The typed text of %1, deleted meanwhile, is kept in %2")
-                                .arg(what, keptPath)),
-                  1)
-            << what.toStdString() << "\n"
-            << log.lines().join('\n').toStdString();
+    // Told in one line, however many there are.
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] 2 typed text(s) of memos or wiki pages deleted meanwhile are kept in %1")
+                            .arg(keptPath)),
+              1)
+        << log.lines().join('\n').toStdString();
     // Kept beside, they are done with: the next start finds nothing to store.
     ASSERT_TRUE(start());
     EXPECT_EQ(beside(QStringLiteral("orphaned")), kept);
+}
+
+// The ids of the texts a kept texts file (or one kept beside it) lists, once each.
+QStringList keptIds(const QString &path)
+{
+    QStringList ids;
+    const QJsonObject document = QJsonDocument::fromJson(readBytes(path)).object();
+    for (const char *array : {"drafts", "newMemos"})
+        for (const QJsonValue &entry : document.value(QLatin1String(array)).toArray())
+            ids.append(entry.toObject().value(QStringLiteral("memoId")).toString());
+    return ids;
+}
+
+// Where a kept screenshot memo's file may be: a path another program or a damaged disk left in
+// the file, made under the data root and leading to the file outside the folder.
+struct KeptPath {
+    const char *name;
+    QString (*make)(const QString &dataRoot, const QString &outside);
+    bool inside; // a file of the data folder: stored, and removed with its memo
+    friend void PrintTo(const KeptPath &k, std::ostream *out) { *out << k.name; }
+};
+
+const KeptPath keptPaths[] = {
+    {"a screenshot in its folder",
+     [](const QString &dataRoot, const QString &) {
+         writeBytes(QDir(dataRoot).filePath(QStringLiteral("raw/screenshots/shot.png")), "png");
+         return QStringLiteral("raw/screenshots/shot.png");
+     },
+     true},
+    {"an absolute path", [](const QString &, const QString &outside) { return outside; }, false},
+    {"a path climbing out",
+     [](const QString &dataRoot, const QString &outside) {
+         return QStringLiteral("raw/screenshots/../../") + QDir(dataRoot).relativeFilePath(outside);
+     },
+     false},
+    {"a link leading out",
+     [](const QString &dataRoot, const QString &outside) {
+         symlinkTo(outside, QDir(dataRoot).filePath(QStringLiteral("raw/screenshots/link.png")));
+         return QStringLiteral("raw/screenshots/link.png");
+     },
+     false},
+    {"a folder link leading out",
+     [](const QString &dataRoot, const QString &outside) {
+         symlinkTo(QFileInfo(outside).path(), QDir(dataRoot).filePath(QStringLiteral("raw/screenshots/away")));
+         return QStringLiteral("raw/screenshots/away/") + QFileInfo(outside).fileName();
+     },
+     false},
+};
+
+class KeptScreenshotPathTest : public KeptDraftsFileTest, public ::testing::WithParamInterface<KeptPath> {};
+
+// A kept screenshot memo is stored only when its file is inside the data folder; any other is
+// set aside with the file as an entry that cannot be read, and the user is told. Whatever path a
+// memo's row holds, deleting the memo removes nothing outside the folder. Before, the path was
+// stored as it was, and deleting the memo deleted the file it named.
+TEST_P(KeptScreenshotPathTest, IsStoredOnlyInsideTheDataFolderAndNoDeletionReachesOut)
+{
+    const KeptPath &kept = GetParam();
+    const QString dataRoot = locations().dataRoot();
+    const QString path = kept.make(dataRoot, outside());
+    if (HasFatalFailure())
+        return;
+    const QString shotId = QStringLiteral("7B0E1D2C-0000-4000-8000-0000000050A7");
+    const QString noteId = QStringLiteral("7B0E1D2C-0000-4000-8000-0000000050A8");
+    const QJsonArray newMemos{
+        QJsonObject{{QStringLiteral("memoId"), shotId},
+                    {QStringLiteral("text"), QStringLiteral("스크린샷에 단 메모")},
+                    {QStringLiteral("screenshot"), QJsonObject{{QStringLiteral("path"), path}}}},
+        QJsonObject{{QStringLiteral("memoId"), noteId}, {QStringLiteral("text"), QStringLiteral("옆의 새 메모")}},
+    };
+    writeBytes(draftFile(), keptFile({{QStringLiteral("newMemos"), newMemos}}));
+    ASSERT_TRUE(start());
+
+    EXPECT_EQ(content(noteId), QStringLiteral("옆의 새 메모"));
+    const auto row = [&] {
+        auto read = m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, shotId); });
+        return read.ok() ? read.value() : std::nullopt;
+    };
+    const QStringList aside = beside(QStringLiteral("unreadable"));
+    if (kept.inside) {
+        ASSERT_TRUE(row());
+        EXPECT_EQ(row()->screenshotPath, path);
+        EXPECT_TRUE(aside.isEmpty());
+    } else {
+        EXPECT_FALSE(row()) << "stored with " << path.toStdString();
+        EXPECT_EQ(aside.size(), 1);
+        EXPECT_TRUE(!aside.isEmpty() && readBytes(besidePath(aside.first())).contains(shotId.toUtf8()));
+        EXPECT_EQ(m_noticeReady->count(), 1);
+    }
+    EXPECT_EQ(outsideBytes(), outsideText.toUtf8());
+
+    // A row that names the path all the same (an older one, or written by another program).
+    if (!row()) {
+        storage::Source memo;
+        memo.id = shotId;
+        memo.type = storage::SourceType::screenshot;
+        memo.screenshotPath = path;
+        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    }
+    const auto deleted = storage::SourceNoteFiles(*m_sources).deleteMemo(shotId);
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_TRUE(deleted.value());
+    EXPECT_FALSE(row());
+    EXPECT_EQ(outsideBytes(), outsideText.toUtf8()) << "the deletion reached outside the data folder";
+    if (kept.inside) {
+        EXPECT_FALSE(QFileInfo::exists(QDir(dataRoot).filePath(path))) << "the memo's own screenshot stayed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheKeptFile, KeptScreenshotPathTest, ::testing::ValuesIn(keptPaths),
+                         quorlin::test::CaseNames());
+
+// A kept capture time that no date can hold (out of range, not a number) dates the memo at its
+// store, as a missing one does; a sound one is kept. Before, 1e300 was cast out of range and the
+// memo was dated in the year -292275056.
+TEST_F(KeptDraftsFileTest, AnUnsoundCaptureTimeDatesTheMemoAtItsStore)
+{
+    const QDateTime sound = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    const struct {
+        const char *name;
+        QJsonValue capturedAt;
+        bool kept; // the memo is dated at it
+    } times[] = {
+        {"a sound time", double(sound.toMSecsSinceEpoch()), true},
+        {"1e300", 1e300, false},
+        {"-1e300", -1e300, false},
+        {"past the range of a 64-bit count", 1e19, false},
+        {"past the year 9999", 9e15, false},
+        {"a text", QStringLiteral("어제"), false},
+    };
+    QJsonArray newMemos;
+    for (int i = 0; i < int(std::size(times)); ++i)
+        newMemos.append(QJsonObject{{QStringLiteral("memoId"), QStringLiteral("7B0E1D2C-0000-4000-8000-0000000071%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                    {QStringLiteral("text"), QString::fromLatin1(times[i].name)},
+                                    {QStringLiteral("capturedAt"), times[i].capturedAt}});
+    writeBytes(draftFile(), keptFile({{QStringLiteral("newMemos"), newMemos}}));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    ASSERT_TRUE(start());
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+    for (int i = 0; i < int(std::size(times)); ++i) {
+        SCOPED_TRACE(times[i].name);
+        const QString id = QStringLiteral("7B0E1D2C-0000-4000-8000-0000000071%1").arg(i, 2, 10, QLatin1Char('0'));
+        auto read = m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        ASSERT_TRUE(read.ok() && read.value());
+        const QDateTime captured = read.value()->capturedAt;
+        if (times[i].kept) {
+            EXPECT_EQ(captured, sound);
+        } else {
+            EXPECT_TRUE(captured >= before && captured <= after) << captured.toString(Qt::ISODateWithMs).toStdString();
+        }
+    }
+    EXPECT_TRUE(beside(QStringLiteral("unreadable")).isEmpty());
+}
+
+// A kept texts file of 100 000 texts (1 000 of them for memos deleted meanwhile) is stored in
+// rounds: a quit midway ends the round under way, each text stored has left the file and no text
+// is stored twice; the next start stores the rest, and the texts of the deleted memos are told
+// of in one line a start. Before, the quit waited until every text was stored, and a start cut
+// short stored everything again.
+TEST_F(KeptDraftsFileTest, ALargeFileIsStoredInRoundsThatAQuitStops)
+{
+    constexpr int count = 100000;
+    const auto idOf = [](int i) { return QStringLiteral("7B0E1D2C-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')); };
+    QJsonArray drafts;
+    QJsonArray newMemos;
+    QSet<QString> all;
+    QSet<QString> ofDeletedMemos;
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject entry{{QStringLiteral("memoId"), idOf(i)}, {QStringLiteral("text"), QStringLiteral("글 %1").arg(i)}};
+        all.insert(idOf(i));
+        if (i % 100 == 50) {
+            drafts.append(entry);
+            ofDeletedMemos.insert(idOf(i));
+        } else {
+            newMemos.append(entry);
+        }
+    }
+    writeBytes(draftFile(), keptFile({{QStringLiteral("drafts"), drafts}, {QStringLiteral("newMemos"), newMemos}}));
+    const auto storedIds = [&] {
+        auto read = m_db->read([&](storage::SqlConnection &db) {
+            QSet<QString> ids;
+            auto rows = db.prepare(QStringLiteral("SELECT id FROM source"));
+            while (rows.next())
+                ids.insert(rows.value(0).toString());
+            return ids;
+        });
+        return read.ok() ? read.value() & all : QSet<QString>{QStringLiteral("<unreadable>")};
+    };
+    const auto keptBeside = [&] {
+        QStringList ids;
+        for (const QString &name : beside(QStringLiteral("orphaned")))
+            ids += keptIds(besidePath(name));
+        return ids;
+    };
+    const auto summaries = [](const quorlin::test::LogCapture &log) {
+        int told = 0;
+        int lines = 0;
+        static const QRegularExpression summary(
+            QStringLiteral("^\\[Quorlin\\] (\\d+) typed text\\(s\\) of memos or wiki pages deleted meanwhile"));
+        for (const QString &line : log.lines()) {
+            if (const QRegularExpressionMatch match = summary.match(line); match.hasMatch()) {
+                told += match.captured(1).toInt();
+                ++lines;
+            }
+            EXPECT_FALSE(line.contains(QStringLiteral("The typed text of"))) << line.toStdString();
+        }
+        return std::pair(told, lines);
+    };
+
+    QSet<QString> besideSet;
+    {
+        quorlin::test::LogCapture firstLog;
+        m_saves = std::make_unique<MemoSaves>(*m_sources, m_wikis.get(), draftFile(), &m_clock);
+        QSignalSpy stored(m_saves.get(), &MemoSaves::draftStored);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return stored.count() > 0; }, std::chrono::minutes(5)));
+        m_saves->finishAtQuit();
+
+        const QSet<QString> storedFirst = storedIds();
+        const QStringList left = keptIds(draftFile());
+        const QStringList besideFirst = keptBeside();
+        const QSet<QString> leftSet(left.cbegin(), left.cend());
+        besideSet = QSet<QString>(besideFirst.cbegin(), besideFirst.cend());
+        EXPECT_FALSE(left.isEmpty()) << "the quit waited for every text";
+        EXPECT_EQ(leftSet.size(), left.size()) << "the file lists a text twice";
+        EXPECT_EQ(besideSet.size(), besideFirst.size());
+        EXPECT_FALSE(storedFirst.intersects(leftSet)) << "a stored text is still in the file";
+        EXPECT_FALSE(besideSet.intersects(leftSet)) << "a text kept beside is still in the file";
+        EXPECT_EQ(storedFirst.size() + leftSet.size() + besideSet.size(), count);
+        EXPECT_EQ(storedFirst | leftSet | besideSet, all);
+        const auto [toldFirst, linesFirst] = summaries(firstLog);
+        EXPECT_EQ(toldFirst, besideSet.size());
+        EXPECT_LE(linesFirst, 1);
+        m_saves.reset();
+    }
+
+    quorlin::test::LogCapture nextLog;
+    m_saves = std::make_unique<MemoSaves>(*m_sources, m_wikis.get(), draftFile(), &m_clock);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !m_saves->isWorking(); }, std::chrono::minutes(5)));
+    EXPECT_EQ(typeAt(draftFile()), mode_t(0));
+    const QStringList besideAll = keptBeside();
+    EXPECT_EQ(QSet<QString>(besideAll.cbegin(), besideAll.cend()), ofDeletedMemos);
+    EXPECT_EQ(besideAll.size(), ofDeletedMemos.size()) << "a text was kept beside twice";
+    EXPECT_EQ(storedIds(), all - ofDeletedMemos);
+    const auto [toldNext, linesNext] = summaries(nextLog);
+    EXPECT_EQ(toldNext, ofDeletedMemos.size() - besideSet.size());
+    EXPECT_EQ(linesNext, 1);
 }
 
 } // namespace
