@@ -67,7 +67,7 @@ QSet<QString> storedIds(const QString &dataRoot)
 
 // A SIGTERM while the program stores 100 000 new memos kept by an earlier run ends it (each round
 // of the store looks at the quit), every memo it stored has left the file, and none is stored
-// twice; the next start stores the rest and removes the file. Before, the quit waited until
+// twice; the next start goes on with the rest. Before, the quit waited until
 // every kept text was stored, tens of seconds and more, and a start cut short found the whole
 // file again.
 TEST_F(ProgramProcessTest, AQuitWhileALargeKeptFileIsStoredEndsAndStoresNothingTwice)
@@ -121,21 +121,35 @@ TEST_F(ProgramProcessTest, AQuitWhileALargeKeptFileIsStoredEndsAndStoresNothingT
     EXPECT_EQ(stored.size() + leftSet.size(), count);
     EXPECT_EQ(stored | leftSet, all);
 
-    // The next start stores the rest, and the file goes.
-    const std::unique_ptr<QProcess> next = start(dataRoot);
-    QByteArray output;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += next->readAll();
-            const std::optional<QStringList> stored = readColumn(dataRoot, QStringLiteral("SELECT count(*) FROM source"));
-            return (!QFile::exists(file) && stored && stored->value(0).toInt() == count)
-                || next->state() == QProcess::NotRunning;
-        },
-        10 * patienceMsecs))
-        << output.toStdString();
-    EXPECT_TRUE(endsCleanly(*next, output)) << output.toStdString();
-    EXPECT_EQ(storedIds(dataRoot), all);
-    EXPECT_FALSE(QFile::exists(file));
+    // The next start goes on from what is left: once it has stored more, a second quit again
+    // leaves every memo either stored once or still in the file. (The whole rest being stored and
+    // the file going is the rounds' own test; here it would take minutes on a loaded machine.)
+    {
+        const BusyLoops busy;
+        const qsizetype before = stored.size();
+        const std::unique_ptr<QProcess> next = start(dataRoot);
+        QByteArray output;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += next->readAll();
+                const std::optional<QStringList> count = readColumn(dataRoot, QStringLiteral("SELECT count(*) FROM source"));
+                return (count && count->value(0).toInt() > before) || next->state() == QProcess::NotRunning;
+            },
+            patienceMsecs))
+            << output.toStdString();
+        ASSERT_EQ(next->state(), QProcess::Running) << output.toStdString();
+        ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+        ASSERT_TRUE(waitForEnd(*next, output)) << "still running after the second quit\n" << output.toStdString();
+        EXPECT_EQ(next->exitCode(), 0) << output.toStdString();
+    }
+    const QSet<QString> storedAfter = storedIds(dataRoot);
+    const QStringList leftAfter = QFile::exists(file) ? keptIds(file) : QStringList{};
+    const QSet<QString> leftAfterSet(leftAfter.cbegin(), leftAfter.cend());
+    EXPECT_GT(storedAfter.size(), stored.size());
+    EXPECT_EQ(leftAfterSet.size(), leftAfter.size()) << "the file lists a memo twice";
+    EXPECT_FALSE(storedAfter.intersects(leftAfterSet)) << "a stored memo is still in the file";
+    EXPECT_EQ(storedAfter | leftAfterSet, all);
+    EXPECT_EQ(storedAfter.size() + leftAfterSet.size(), count);
 }
 
 } // namespace
