@@ -49,8 +49,11 @@ bool XvfbServer::start(QString *error)
             ::dup2(devNull, STDOUT_FILENO);
             ::dup2(devNull, STDERR_FILENO);
         }
+        // -noreset: by default the server resets when its last client goes, and refuses the
+        // connections made meanwhile; a program started while a test's xdotool had just
+        // disconnected then could not open its display.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fdText, "-screen", "0", "1280x800x24",
-                 "-nolisten", "tcp", "-nocursor", static_cast<char *>(nullptr));
+                 "-nolisten", "tcp", "-nocursor", "-noreset", static_cast<char *>(nullptr));
         ::_exit(127);
     }
     m_pid = pid;
