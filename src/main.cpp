@@ -14,6 +14,7 @@
 #include "capture/capturecoordinator.h"
 #include "capture/composerdrafts.h"
 #include "capture/droppedfile.h"
+#include "capture/fileimporter.h"
 #include "capture/permissionsmodel.h"
 #include "capture/regionpicker.h"
 #include "capture/screenshotcapture.h"
@@ -221,8 +222,12 @@ int runProgram(int argc, char *argv[])
         *attachedFiles = workspace.composerDrafts().attachmentPaths();
     };
     hooks.purgeDropStaging = [attachedFiles] {
+        // A copy the stopped-files notice names is what the user is asked to import again.
+        QSet<QString> kept = *attachedFiles;
+        for (const QString &path : capture::FileImporter::notImportedAtQuit())
+            kept.insert(path);
         capture::DroppedFile::purgeStaging(QDateTime::currentDateTime(),
-                                           capture::DroppedFile::stagingMaximumAge, *attachedFiles);
+                                           capture::DroppedFile::stagingMaximumAge, kept);
     };
     hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
     // The folders are listed at once for the views; their files are checked once the start-up

@@ -56,23 +56,41 @@ struct WindowImport::DropStaging {
     std::mutex mutex;
     bool staged = false; // guarded by mutex: the worker has ended
 
-    // The worker's end; false when the quit stopped the drop (its copies are removed then).
+    // The worker's end; false when the quit stopped the drop (its copies are settled then).
     bool finish()
     {
         const std::lock_guard lock(mutex);
         staged = true;
         if (!stop.stop_requested())
             return true;
-        QDir(folder).removeRecursively();
+        settleAtQuit();
         return false;
     }
-    // The quit's stop; the copies are removed here when the worker has ended already.
+    // The quit's stop; the copies are settled here when the worker has ended already.
     void stopAtQuit()
     {
         const std::lock_guard lock(mutex);
         stop.request_stop();
         if (staged)
+            settleAtQuit();
+    }
+
+private:
+    // Dropped files are named as the user dropped them, so their copies can go. Dropped picture
+    // data has nothing behind it: its copy is the only one, and it is named instead.
+    void settleAtQuit()
+    {
+        if (!dropped.isEmpty()) {
             QDir(folder).removeRecursively();
+            return;
+        }
+        QStringList copies;
+        for (const QFileInfo &copy : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            copies.append(copy.absoluteFilePath());
+        if (copies.isEmpty())
+            QDir(folder).removeRecursively();
+        else
+            capture::FileImporter::rememberNotImportedAtQuit(copies);
     }
 };
 
