@@ -515,6 +515,7 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
     ASSERT_TRUE(windows.openWindow(torn));
     space().newTab(torn);
     m_calls.advance(std::chrono::seconds(1));
+    sessions.waitForWrites();
     ASSERT_TRUE(QFileInfo::exists(sessions.filePath()));
 
     MainWindow *main = windows.mainWindow();
@@ -546,6 +547,7 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
     usage->record(services::UsageStats::Event::tabNew, 1);
     sessions.flush(space().snapshot());
     m_calls.advance(std::chrono::seconds(1));
+    sessions.waitForWrites();
     EXPECT_EQ(entriesLeftIn(locations().dataRoot(), locations().modelsDirectory()), "");
     EXPECT_EQ(entriesLeftIn(locations().supportDirectory(), locations().modelsDirectory()), "");
 }
