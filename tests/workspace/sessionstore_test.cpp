@@ -1,6 +1,7 @@
 #include "workspace/sessionstore.h"
 
 #include "sessionfixtures.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
 
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -181,18 +185,35 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFileAndSaysWhyOnce)
 
 // The write syncs the file to the disk, which a busy disk can make last long: the caller (the GUI
 // thread) never waits for it. A pipe at the file's place holds the write until something writes
-// into the pipe, which here only the caller does, once the flush has returned.
+// into the pipe; a helper does so once the flush has returned, or, should the flush wait for the
+// write, after its patience runs out.
 TEST_F(SessionStoreTest, AWriteUnderWayDoesNotHoldTheCaller)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
     SessionStore store(path(), m_clock);
     LogCapture log;
+    std::mutex mutex;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    bool heldTheCaller = false;
+    std::thread feeder([&] {
+        {
+            std::unique_lock lock(mutex);
+            heldTheCaller = !returnedChanged.wait_for(lock, quorlin::test::patience, [&] { return returned; });
+        }
+        QFile pipe(path());
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write("{ broken");
+    });
     store.flush(state(1));
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    returnedChanged.notify_all();
+    feeder.join();
+    EXPECT_FALSE(heldTheCaller);
 
-    QFile pipe(path());
-    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-    pipe.write("{ broken");
-    pipe.close();
     store.waitForWrites();
     EXPECT_EQ(readSessionFile(path()), state(1));
     // The pipe is set aside as any unusable file is.
