@@ -3,6 +3,7 @@
 #include "platform/filemoves.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workwaits.h"
 #include "storage/markdownfiles.h"
 
 #include <QFileInfo>
@@ -12,6 +13,12 @@ namespace quorlin::workspace {
 SessionStore::SessionStore(QString filePath, platform::DelayedCalls &calls, QObject *parent)
     : QObject(parent), m_filePath(std::move(filePath)), m_coalescer(saveDelay, calls)
 {
+    m_writer.setMaxThreadCount(1);
+}
+
+SessionStore::~SessionStore()
+{
+    platform::waitForPoolAtExit(m_writer);
 }
 
 void SessionStore::schedule(std::function<SessionSnapshot()> build)
@@ -20,9 +27,7 @@ void SessionStore::schedule(std::function<SessionSnapshot()> build)
     if (m_closed)
         return;
     // The snapshot is built when the save runs, so it holds the state after the whole burst.
-    m_coalescer.schedule(this, [this, build = std::move(build), path = m_filePath] {
-        write(build(), path);
-    });
+    m_coalescer.schedule(this, [this, build = std::move(build)] { writeLater(build()); });
 }
 
 void SessionStore::cancel()
@@ -35,6 +40,8 @@ void SessionStore::close()
     Q_ASSERT(isGuiThread());
     m_closed = true;
     cancel();
+    const std::lock_guard lock(m_writing);
+    m_writingClosed = true;
 }
 
 void SessionStore::flush(const SessionSnapshot &snapshot)
@@ -42,7 +49,21 @@ void SessionStore::flush(const SessionSnapshot &snapshot)
     Q_ASSERT(isGuiThread());
     cancel();
     if (!m_closed)
-        write(snapshot, m_filePath);
+        writeLater(snapshot);
+}
+
+void SessionStore::waitForWrites()
+{
+    platform::waitForPool(m_writer);
+}
+
+void SessionStore::writeLater(SessionSnapshot snapshot)
+{
+    m_writer.start([this, snapshot = std::move(snapshot), path = m_filePath] {
+        const std::lock_guard lock(m_writing);
+        if (!m_writingClosed)
+            write(snapshot, path);
+    });
 }
 
 bool SessionStore::write(const SessionSnapshot &snapshot, const QString &path)

@@ -87,6 +87,7 @@ TEST_F(SessionLaunchTest, RestoresThroughTheRecordsAndSavesOnlyAfterARealChange)
 
     // The restore itself schedules nothing.
     m_clock.advance(10s);
+    m_store->waitForWrites();
     EXPECT_EQ(fileBytes(), written);
 
     // A change of the workspace, then one of a draft: one save 0.4 s after the last.
@@ -94,8 +95,10 @@ TEST_F(SessionLaunchTest, RestoresThroughTheRecordsAndSavesOnlyAfterARealChange)
     m_clock.advance(200ms);
     m_drafts.setText(QStringLiteral("k"), QStringLiteral("고친 초안"));
     m_clock.advance(399ms);
+    m_store->waitForWrites();
     EXPECT_EQ(fileBytes(), written);
     m_clock.advance(1ms);
+    m_store->waitForWrites();
     const std::optional<SessionSnapshot> saved = readSessionFile(m_path);
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, m_workspace->snapshot());
@@ -237,6 +240,7 @@ TEST_F(SessionLaunchTest, SaveSessionWritesAtOnceAndDropsThePendingSave)
     m_clock.advance(100ms);
 
     saveSession(*m_workspace, *m_store);
+    m_store->waitForWrites();
     const std::optional<SessionSnapshot> flushed = readSessionFile(m_path);
     ASSERT_TRUE(flushed);
     EXPECT_EQ(*flushed, m_workspace->snapshot());
@@ -253,11 +257,13 @@ TEST_F(SessionLaunchTest, APendingSaveIsDroppedWhenTheWorkspaceGoes)
 
     m_workspace.reset();
     m_clock.advance(1s);
+    m_store->waitForWrites();
     EXPECT_EQ(fileBytes(), written);
 
     // The drafts outlive the workspace here; their callback does nothing now.
     m_drafts.setText(QStringLiteral("k"), QStringLiteral("x"));
     m_clock.advance(1s);
+    m_store->waitForWrites();
     EXPECT_EQ(fileBytes(), written);
 }
 

@@ -1,6 +1,7 @@
 #include "workspace/sessionstore.h"
 
 #include "sessionfixtures.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
 
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using quorlin::test::LogCapture;
@@ -72,9 +78,11 @@ TEST_F(SessionStoreTest, ABurstOfChangesIsWrittenOnceWithTheStateAfterItsLastCha
         m_clock.advance(30ms); // ten changes within 0.3 s
     }
     m_clock.advance(369ms);
+    store.waitForWrites();
     EXPECT_FALSE(QFile::exists(path()));
     m_clock.advance(1ms); // 0.4 s after the tenth
     EXPECT_EQ(builds, 1);
+    store.waitForWrites();
     EXPECT_EQ(readSessionFile(path()), state(10));
     m_clock.advance(10s);
     EXPECT_EQ(builds, 1);
@@ -90,8 +98,10 @@ TEST_F(SessionStoreTest, FlushCancelsThePendingSaveAndWritesAtOnce)
     });
     m_clock.advance(100ms);
     store.flush(state(2));
+    store.waitForWrites();
     EXPECT_EQ(readSessionFile(path()), state(2));
     m_clock.advance(10s);
+    store.waitForWrites();
     EXPECT_EQ(builds, 0);
     EXPECT_EQ(readSessionFile(path()), state(2));
 }
@@ -114,6 +124,7 @@ TEST_F(SessionStoreTest, AnUnusableFileIsSetAsideBeforeTheFirstWrite)
         SessionStore store(file, m_clock);
         LogCapture log;
         store.flush(state(1));
+        store.waitForWrites();
 
         const QStringList aside = QDir(dir.path()).entryList(
             {SessionStore::fileName + QStringLiteral(".unreadable-*")}, QDir::Files);
@@ -133,8 +144,10 @@ TEST_F(SessionStoreTest, AUsableOrMissingFileIsSimplyReplaced)
     SessionStore fresh(path(), m_clock);
     LogCapture log;
     fresh.flush(state(1));
+    fresh.waitForWrites();
     SessionStore next(path(), m_clock);
     next.flush(state(2));
+    next.waitForWrites();
     EXPECT_EQ(readSessionFile(path()), state(2));
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -144,6 +157,7 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFileAndSaysWhyOnce)
 {
     SessionStore store(path(), m_clock);
     store.flush(state(1));
+    store.waitForWrites();
     const QByteArray before = fileBytes(path());
 
     SessionSnapshot broken = state(2);
@@ -151,6 +165,7 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFileAndSaysWhyOnce)
     {
         LogCapture log;
         store.flush(broken);
+        store.waitForWrites();
         EXPECT_EQ(fileBytes(path()), before);
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("[Quorlin] ")));
@@ -162,9 +177,64 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFileAndSaysWhyOnce)
     SessionStore blocked(QDir(blocker).filePath(SessionStore::fileName), m_clock);
     LogCapture log;
     blocked.flush(state(3));
+    blocked.waitForWrites();
     EXPECT_EQ(fileBytes(blocker), QByteArray("not a folder"));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("[Quorlin] ")));
+}
+
+// The write syncs the file to the disk, which a busy disk can make last long: the caller (the GUI
+// thread) never waits for it. A pipe at the file's place holds the write until something writes
+// into the pipe; a helper does so once the flush has returned, or, should the flush wait for the
+// write, after its patience runs out.
+TEST_F(SessionStoreTest, AWriteUnderWayDoesNotHoldTheCaller)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    SessionStore store(path(), m_clock);
+    LogCapture log;
+    std::mutex mutex;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    bool heldTheCaller = false;
+    std::thread feeder([&] {
+        {
+            std::unique_lock lock(mutex);
+            heldTheCaller = !returnedChanged.wait_for(lock, quorlin::test::patience, [&] { return returned; });
+        }
+        QFile pipe(path());
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write("{ broken");
+    });
+    store.flush(state(1));
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    returnedChanged.notify_all();
+    feeder.join();
+    EXPECT_FALSE(heldTheCaller);
+
+    store.waitForWrites();
+    EXPECT_EQ(readSessionFile(path()), state(1));
+    // The pipe is set aside as any unusable file is.
+    EXPECT_EQ(QDir(m_dir.path())
+                  .entryList({SessionStore::fileName + QStringLiteral(".unreadable-*")}, QDir::System)
+                  .size(),
+              1);
+}
+
+TEST_F(SessionStoreTest, ClosingDropsTheWritesNotStarted)
+{
+    SessionStore store(path(), m_clock);
+    store.schedule([] { return state(1); });
+    store.flush(state(2));
+    store.close();
+    store.flush(state(3));
+    m_clock.advance(10s);
+    store.waitForWrites();
+    // The flush before the close may have run already; nothing asked after it did.
+    const std::optional<SessionSnapshot> written = readSessionFile(path());
+    EXPECT_TRUE(!written || *written == state(2));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/editwatcher.h"
 #include "app/memosaves.h"
 #include "platform/appcommands.h"
+#include "platform/guithreadcheck.h"
 #include "platform/quitsteps.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -515,6 +516,11 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
     ASSERT_TRUE(windows.openWindow(torn));
     space().newTab(torn);
     m_calls.advance(std::chrono::seconds(1));
+    {
+        // The test's own look at the file; the program never waits for the writes.
+        const platform::GuiThreadCheck::Allowance look;
+        sessions.waitForWrites();
+    }
     ASSERT_TRUE(QFileInfo::exists(sessions.filePath()));
 
     MainWindow *main = windows.mainWindow();
@@ -546,6 +552,11 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
     usage->record(services::UsageStats::Event::tabNew, 1);
     sessions.flush(space().snapshot());
     m_calls.advance(std::chrono::seconds(1));
+    {
+        // The test's own look at the file; the program never waits for the writes.
+        const platform::GuiThreadCheck::Allowance look;
+        sessions.waitForWrites();
+    }
     EXPECT_EQ(entriesLeftIn(locations().dataRoot(), locations().modelsDirectory()), "");
     EXPECT_EQ(entriesLeftIn(locations().supportDirectory(), locations().modelsDirectory()), "");
 }
