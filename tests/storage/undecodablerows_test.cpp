@@ -244,6 +244,9 @@ std::vector<ColumnValue> valuesOf(const DecodedColumnCase &c)
     std::vector<ColumnValue> values = {
         {"a blob", "X'31'", false},
         {"an empty blob", "X''", false},
+        // The bytes of the folder's own name: in the folder column it must not be taken for the
+        // folder, whose count would then be lost.
+        {"the folder's name as a blob", "CAST('일' AS BLOB)", false},
     };
     switch (c.kind) {
     case ColumnKind::text:
