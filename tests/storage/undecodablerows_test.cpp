@@ -374,6 +374,55 @@ TEST_F(UndecodableRowsTest, EveryCountIsTheRowsItsListGivesForEveryStoredValue)
     EXPECT_GT(tried, 150);
 }
 
+// A memo whose body holds a value the whole row's reading refuses (a blob, as a damaged or
+// foreign row may store it) is one the lists leave out and the counts do not count: a list row
+// that cannot then be opened shows an empty memo, and whatever is typed into it is stored over
+// the body.
+TEST_F(UndecodableRowsTest, EveryListedMemoCanBeOpened)
+{
+    const char *bodies[] = {"content", "ocr_text", "transcript", "user_note"};
+    const char *values[] = {"CAST('본문' AS BLOB)", "X''"};
+    for (const char *body : bodies) {
+        for (const char *value : values) {
+            SCOPED_TRACE(::testing::Message() << body << " = " << value);
+            exec(QStringLiteral("DELETE FROM source"));
+            QStringList ids;
+            for (int i = 0; i < 2; ++i) {
+                const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
+                insert(source);
+                ids.append(source.id);
+            }
+            exec(QStringLiteral("UPDATE source SET %1 = %2 WHERE id = ?").arg(QLatin1String(body), QLatin1String(value)),
+                 {ids.at(1)});
+            const auto read = m_queue->read([&](SqlConnection &db) {
+                struct {
+                    QStringList listed, opened;
+                    int counted = 0;
+                } seen;
+                seen.counted = SourceRepository::countShown(db, {}).unfiled;
+                for (const Source &row :
+                     SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture, nullptr, 100))
+                    seen.listed.append(row.id);
+                for (const QString &id : ids) {
+                    try {
+                        if (SourceRepository::source(db, id))
+                            seen.opened.append(id);
+                    } catch (const DatabaseError &) {
+                    }
+                }
+                return seen;
+            });
+            ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+            QStringList opened = read.value().opened;
+            QStringList listed = read.value().listed;
+            opened.sort();
+            listed.sort();
+            EXPECT_EQ(listed.join(u' ').toStdString(), opened.join(u' ').toStdString());
+            EXPECT_EQ(read.value().counted, opened.size());
+        }
+    }
+}
+
 class UndecodableListTest : public UndecodableRowsTest, public ::testing::WithParamInterface<UndecodableValue> {};
 
 // Memos in no folder and in a folder, the newest three of each and one further down holding a
