@@ -375,10 +375,10 @@ TEST_F(UndecodableRowsTest, EveryCountIsTheRowsItsListGivesForEveryStoredValue)
 }
 
 // A memo whose body holds a value the whole row's reading refuses (a blob, as a damaged or
-// foreign row may store it) is one the lists leave out and the counts do not count: a list row
-// that cannot then be opened shows an empty memo, and whatever is typed into it is stored over
-// the body.
-TEST_F(UndecodableRowsTest, EveryListedMemoCanBeOpened)
+// foreign row may store it): the lists read no body, so they show it and the counts count it,
+// and opening it reads the whole row, which fails naming the body. The page then says so and
+// offers nothing to edit (RoutedContentTest), so nothing typed is stored over that body.
+TEST_F(UndecodableRowsTest, AMemoWhoseBodyCannotBeReadIsListedCountedAndRefusedWholeWithItsColumn)
 {
     const char *bodies[] = {"content", "ocr_text", "transcript", "user_note"};
     const char *values[] = {"CAST('본문' AS BLOB)", "X''"};
@@ -397,6 +397,7 @@ TEST_F(UndecodableRowsTest, EveryListedMemoCanBeOpened)
             const auto read = m_queue->read([&](SqlConnection &db) {
                 struct {
                     QStringList listed, opened;
+                    QString refusal;
                     int counted = 0;
                 } seen;
                 seen.counted = SourceRepository::countShown(db, {}).unfiled;
@@ -407,18 +408,21 @@ TEST_F(UndecodableRowsTest, EveryListedMemoCanBeOpened)
                     try {
                         if (SourceRepository::source(db, id))
                             seen.opened.append(id);
-                    } catch (const DatabaseError &) {
+                    } catch (const DatabaseError &error) {
+                        seen.refusal = error.description();
                     }
                 }
                 return seen;
             });
             ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
-            QStringList opened = read.value().opened;
             QStringList listed = read.value().listed;
-            opened.sort();
             listed.sort();
-            EXPECT_EQ(listed.join(u' ').toStdString(), opened.join(u' ').toStdString());
-            EXPECT_EQ(read.value().counted, opened.size());
+            QStringList all = ids;
+            all.sort();
+            EXPECT_EQ(listed, all);
+            EXPECT_EQ(read.value().counted, 2);
+            EXPECT_EQ(read.value().opened, QStringList{ids.at(0)});
+            EXPECT_TRUE(read.value().refusal.contains(QLatin1String(body))) << read.value().refusal.toStdString();
         }
     }
 }
