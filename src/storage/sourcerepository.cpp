@@ -471,11 +471,14 @@ QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QStri
 
 namespace {
 
-// How many memos each folder holds directly as stored, by the folder index alone.
+// How many memos each folder holds directly as stored, by the folder index alone. Only a text
+// names a folder: a blob of the same bytes would group apart and, keyed by the same name, replace
+// the folder's count.
 QHash<QString, int> storedCountsByFolder(SqlConnection &db)
 {
     SqlStatement statement = db.prepare(QStringLiteral(
-        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
+        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' AND typeof(folder) = 'text' "
+        "GROUP BY folder"));
     QHash<QString, int> counts;
     while (statement.next())
         counts.insert(statement.value(0).toString(), statement.value(1).toInt());
@@ -483,8 +486,9 @@ QHash<QString, int> storedCountsByFolder(SqlConnection &db)
 }
 
 // The columns of a memo that takeOff() reads: whether it is in no folder, by the condition the
-// counts use (an empty blob is no empty text), and its folder.
-const QLatin1String placeColumns("folder IS NULL OR folder = '', folder");
+// counts use (an empty blob is no empty text), its folder, and whether that is a text (the only
+// folder values counted).
+const QLatin1String placeColumns("folder IS NULL OR folder = '', folder, typeof(folder) = 'text'");
 
 // Takes each memo whose place the statement gives (placeColumns) off counts.
 void takeOff(SourceRepository::MemoCounts &counts, SqlStatement &folders)
@@ -494,6 +498,8 @@ void takeOff(SourceRepository::MemoCounts &counts, SqlStatement &folders)
             --counts.unfiled;
             continue;
         }
+        if (folders.value(2).toLongLong() == 0)
+            continue;
         const QString folder = folders.value(1).toString();
         const auto count = counts.byFolder.find(folder);
         if (count != counts.byFolder.end() && --*count == 0)

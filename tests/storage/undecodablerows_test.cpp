@@ -244,6 +244,9 @@ std::vector<ColumnValue> valuesOf(const DecodedColumnCase &c)
     std::vector<ColumnValue> values = {
         {"a blob", "X'31'", false},
         {"an empty blob", "X''", false},
+        // The bytes of the folder's own name: in the folder column it must not be taken for the
+        // folder, whose count would then be lost.
+        {"the folder's name as a blob", "CAST('일' AS BLOB)", false},
     };
     switch (c.kind) {
     case ColumnKind::text:
@@ -369,6 +372,59 @@ TEST_F(UndecodableRowsTest, EveryCountIsTheRowsItsListGivesForEveryStoredValue)
         }
     }
     EXPECT_GT(tried, 150);
+}
+
+// A memo whose body holds a value the whole row's reading refuses (a blob, as a damaged or
+// foreign row may store it): the lists read no body, so they show it and the counts count it,
+// and opening it reads the whole row, which fails naming the body. The page then says so and
+// offers nothing to edit (RoutedContentTest), so nothing typed is stored over that body.
+TEST_F(UndecodableRowsTest, AMemoWhoseBodyCannotBeReadIsListedCountedAndRefusedWholeWithItsColumn)
+{
+    const char *bodies[] = {"content", "ocr_text", "transcript", "user_note"};
+    const char *values[] = {"CAST('본문' AS BLOB)", "X''"};
+    for (const char *body : bodies) {
+        for (const char *value : values) {
+            SCOPED_TRACE(::testing::Message() << body << " = " << value);
+            exec(QStringLiteral("DELETE FROM source"));
+            QStringList ids;
+            for (int i = 0; i < 2; ++i) {
+                const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
+                insert(source);
+                ids.append(source.id);
+            }
+            exec(QStringLiteral("UPDATE source SET %1 = %2 WHERE id = ?").arg(QLatin1String(body), QLatin1String(value)),
+                 {ids.at(1)});
+            const auto read = m_queue->read([&](SqlConnection &db) {
+                struct {
+                    QStringList listed, opened;
+                    QString refusal;
+                    int counted = 0;
+                } seen;
+                seen.counted = SourceRepository::countShown(db, {}).unfiled;
+                for (const Source &row :
+                     SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture, nullptr, 100))
+                    seen.listed.append(row.id);
+                for (const QString &id : ids) {
+                    try {
+                        if (SourceRepository::source(db, id))
+                            seen.opened.append(id);
+                    } catch (const DatabaseError &error) {
+                        seen.refusal = error.description();
+                    }
+                }
+                return seen;
+            });
+            ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+            QStringList listed = read.value().listed;
+            listed.sort();
+            QStringList all = ids;
+            all.sort();
+            EXPECT_EQ(listed, all);
+            EXPECT_EQ(read.value().counted, 2);
+            EXPECT_EQ(read.value().opened, QStringList{ids.at(0)});
+            EXPECT_TRUE(read.value().refusal.contains(QLatin1String(body))) << read.value().refusal.toStdString();
+        }
+    }
 }
 
 class UndecodableListTest : public UndecodableRowsTest, public ::testing::WithParamInterface<UndecodableValue> {};
