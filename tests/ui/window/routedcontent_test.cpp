@@ -6,6 +6,11 @@
 #include "platform/settings.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "ui/design/containers/quorlinemptystate.h"
+#include "ui/detail/sourcedetailmodel.h"
+#include "ui/detail/sourcedetailview.h"
+#include "ui/editors/richmemoeditor.h"
 #include "ui/window/screens/recordingstubscreen.h"
 #include "ui/window/routing/routedcontent.h"
 #include "ui/window/routing/routeopener.h"
@@ -42,7 +47,8 @@ protected:
     TabGroup group(const PaneId &pane) { return tabs()->paneTabs(pane)->group(); }
     AppTab activeTab(const PaneId &pane) { return *group(pane).activeTab(); }
 
-    std::unique_ptr<RoutedContent> content(const PaneId &pane, RoutedContent::StartConversation start = {})
+    std::unique_ptr<RoutedContent> content(const PaneId &pane, RoutedContent::StartConversation start = {},
+                                           const ScreenFactory *screens = nullptr)
     {
         RoutedContent::Setup setup;
         setup.tabs = tabs();
@@ -53,6 +59,7 @@ protected:
         setup.showToast = [this](const QString &message, design::QuorlinToast::Kind) { m_toasts.append(message); };
         setup.requestClose = [this](const QUuid &tab) { m_closeRequests.append(tab); };
         setup.startConversation = std::move(start);
+        setup.screens = screens;
         return std::make_unique<RoutedContent>(std::move(setup));
     }
     void showIn(const PaneId &pane, const AppTab &tab)
@@ -312,6 +319,87 @@ TEST_F(RoutedContentTest, AMemoScreenShowsTheStoredMemoOrElseTheRoutesCopy)
     showIn(pane, AppTab(AppRoute::source(old)));
     ASSERT_TRUE(settled(*shown));
     EXPECT_EQ(stub(*shown)->context().route, AppRoute::source(old));
+}
+
+// What a memo tab shows by how its row reads and which copy the route holds. A list row's copy
+// (from the sidebar, the library, the palette) has no bodies: shown as the memo after a failed
+// read, its empty body would be saved over the stored one at the first keystroke, so the pane
+// says the memo could not be read and leaves it alone. A whole copy is still shown.
+TEST_F(RoutedContentTest, AMemoWhoseReadFailsIsNotShownEditableFromAListRowsCopy)
+{
+    enum class Shows { storedMemo, failure, routesCopy };
+    struct Case {
+        const char *name;
+        bool listRowCopy;
+        bool readFails;
+        Shows shows;
+    };
+    const Case cases[] = {
+        {"list row copy, read ok", true, false, Shows::storedMemo},
+        {"whole copy, read ok", false, false, Shows::storedMemo},
+        {"list row copy, undecodable row", true, true, Shows::failure},
+        {"whole copy, undecodable row", false, true, Shows::routesCopy},
+    };
+    ScreenFactory factory;
+    registerScreens(factory);
+    const PaneId pane = tabs()->activePane();
+    const auto storedContent = [&](const QString &id) {
+        QString hex;
+        EXPECT_TRUE(state().database().dbQueue().read([&](storage::SqlConnection &db) {
+            hex = db.queryOne(QStringLiteral("SELECT hex(content) AS bytes FROM source WHERE id = ?"), {id})
+                      ->value(QStringLiteral("bytes")).toString();
+        }).ok());
+        return hex;
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storage::Source stored = memoIn(QStringLiteral("m%1").arg(++made), QStringLiteral("메모"), std::nullopt);
+        stored.content = QStringLiteral("저장된 본문");
+        store(stored);
+        storage::Source copy = stored;
+        copy.content = QStringLiteral("탭에 든 본문");
+        if (c.listRowCopy) {
+            std::optional<storage::Source> row;
+            ASSERT_TRUE(state().database().dbQueue().read([&](storage::SqlConnection &db) {
+                row = storage::SourceRepository::listRow(db, stored.id);
+            }).ok());
+            ASSERT_TRUE(row && row->bodiesOmitted);
+            copy = *row;
+        }
+        if (c.readFails) {
+            ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+                db.execute(QStringLiteral("UPDATE source SET content = X'00' WHERE id = ?"), {stored.id});
+            }).ok());
+        }
+        const QString bytesBefore = storedContent(stored.id);
+
+        showIn(pane, AppTab(AppRoute::source(copy)));
+        auto shown = content(pane, {}, &factory);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !shown->isLoading(); }));
+        auto *memo = qobject_cast<detail::SourceDetailView *>(shown->screen());
+        switch (c.shows) {
+        case Shows::storedMemo:
+            ASSERT_TRUE(memo);
+            EXPECT_EQ(memo->model().live().content, stored.content);
+            break;
+        case Shows::routesCopy:
+            ASSERT_TRUE(memo);
+            EXPECT_EQ(memo->model().live().content, copy.content);
+            break;
+        case Shows::failure: {
+            EXPECT_FALSE(memo);
+            auto *failed = qobject_cast<design::QuorlinEmptyState *>(shown->screen());
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("메모를 불러오지 못했어요"));
+            EXPECT_TRUE(shown->findChildren<editors::RichMemoEditor *>().isEmpty());
+            EXPECT_EQ(shown->buildCount(), 0);
+            break;
+        }
+        }
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
+        EXPECT_EQ(storedContent(stored.id), bytesBefore);
+    }
 }
 
 // Records on which thread each statement that reads a whole memo row by id runs.

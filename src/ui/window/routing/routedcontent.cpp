@@ -9,6 +9,7 @@
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
+#include "ui/design/containers/quorlinemptystate.h"
 #include "ui/library/memoriesview.h"
 #include "ui/library/spinner.h"
 #include "ui/window/panes/panestripactions.h"
@@ -31,6 +32,8 @@ using workspace::LibraryItem;
 
 const QString RoutedContent::allWikisLabel = QStringLiteral("전체 위키");
 const QString RoutedContent::allMemosLabel = QStringLiteral("전체 메모");
+const QString RoutedContent::readFailureTitle = QStringLiteral("메모를 불러오지 못했어요");
+const QString RoutedContent::readFailureMessage = QStringLiteral("저장된 내용을 읽지 못했어요. 메모는 그대로 두었어요.");
 
 RoutedContent::RoutedContent(Setup setup, QWidget *parent)
     : QStackedWidget(parent), m_setup(std::move(setup)),
@@ -158,8 +161,24 @@ void RoutedContent::readMemoThenShow(const AppRoute &route)
     platform::whenFinished(row, this, [this, read, route](const Result<std::optional<storage::Source>, storage::DatabaseError> &row) {
         if (read != m_reads)
             return; // the pane has moved on
-        showScreen(shownRoute(route, row));
+        if (const std::optional<AppRoute> shown = shownRoute(route, row))
+            showScreen(*shown);
+        else
+            showReadFailure();
     });
+}
+
+void RoutedContent::showReadFailure()
+{
+    // A list row's copy has no bodies: shown as the memo, its empty body would be saved over the
+    // stored one as soon as the user typed. The tab's close and back work on the tab group, so
+    // they need no screen here.
+    auto *failed = new design::QuorlinEmptyState(QStringLiteral("exclamationmark.triangle"), readFailureTitle,
+                                                 readFailureMessage);
+    failed->setObjectName(QStringLiteral("memoReadFailed"));
+    m_loading = false;
+    showPage(failed);
+    m_keptUntilBuilt.clear();
 }
 
 void RoutedContent::setLibrarySearch(const QString &text)
@@ -169,12 +188,15 @@ void RoutedContent::setLibrarySearch(const QString &text)
         library->setSearchText(text);
 }
 
-AppRoute RoutedContent::shownRoute(const AppRoute &route,
-                                   const Result<std::optional<storage::Source>, storage::DatabaseError> &read)
+std::optional<AppRoute> RoutedContent::shownRoute(const AppRoute &route,
+                                                  const Result<std::optional<storage::Source>, storage::DatabaseError> &read)
 {
-    // A failed or empty read shows the copy stored in the route.
+    // A failed or empty read shows the copy stored in the route, unless that copy lacks the
+    // bodies (a list row's).
     if (!read.ok()) {
         qWarning().noquote() << "[Quorlin] Reading the memo of a tab failed:" << read.error().description();
+        if (route.sourceRecord()->bodiesOmitted)
+            return std::nullopt;
         return route;
     }
     return read.value() ? AppRoute::source(*read.value()) : route;

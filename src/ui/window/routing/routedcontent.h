@@ -35,7 +35,8 @@ class RouteOpener;
 // and, for the composer, chat, library, memo and wiki-page screens, the draft key, conversation
 // id, library item, memo id or page id. So a retitled tab, or a memo tab whose stored copy was
 // refreshed, keeps its screen and whatever was typed into it. A memo's screen is made once its
-// row, read again by id on a worker, is back; until then the pane shows a loading page.
+// row, read again by id on a worker, is back; until then the pane shows a loading page. When the
+// read fails and the tab holds only the memo's list row, a failure page takes its place.
 //
 // Every tab edit here is one write of the pane's group (PaneTabs::changeGroup): observers are
 // told once, also when nothing matched. GUI thread only.
@@ -45,6 +46,9 @@ class RoutedContent : public QStackedWidget {
 public:
     static const QString allWikisLabel;        // "전체 위키"
     static const QString allMemosLabel;        // "전체 메모"
+    // The page of a memo whose stored row could not be read while the tab holds only its list row.
+    static const QString readFailureTitle;     // "메모를 불러오지 못했어요"
+    static const QString readFailureMessage;   // "저장된 내용을 읽지 못했어요. 메모는 그대로 두었어요."
 
     // Makes the conversation a home question goes to: calls started with its chat route, or
     // failed with the message to show (chat::ChatStarter::failureMessage).
@@ -76,13 +80,14 @@ public:
     // database queue, which outlives the pane's content).
     ~RoutedContent() override;
 
-    // The screen now shown (never null after construction).
+    // The screen now shown (never null after construction): the loading page while a memo is
+    // read, the failure page when it could not be (see showReadFailure).
     QWidget *screen() const { return currentWidget(); }
     // The active tab's route, or home; the route the current screen was made for.
     workspace::AppRoute currentRoute() const;
     // The find scope its screens hand to their text views: the pane's id, upper-case with hyphens.
     QString findScope() const;
-    // How many screens were made so far (the first included); loading pages do not count.
+    // How many screens were made so far (the first included); loading and failure pages do not count.
     int buildCount() const { return m_builds; }
 
     // The pane's library search: kept across tabs and screens, shown and edited by every memo
@@ -136,9 +141,12 @@ private:
     void showScreen(const workspace::AppRoute &route);
     void readMemoThenShow(const workspace::AppRoute &route);
     // The route with the memo as read, or as the route holds it when the read failed or found
-    // no row.
-    static workspace::AppRoute shownRoute(const workspace::AppRoute &route,
-                                          const Result<std::optional<storage::Source>, storage::DatabaseError> &read);
+    // no row; none when the read failed and the route holds a list row (bodies omitted).
+    static std::optional<workspace::AppRoute>
+    shownRoute(const workspace::AppRoute &route,
+               const Result<std::optional<storage::Source>, storage::DatabaseError> &read);
+    // Instead of the memo screen: the read failed and nothing may be written over the memo.
+    void showReadFailure();
     // A route's title from what it carries; readTitles() then has the window's opener read the
     // current ones off the GUI thread.
     QString title(const workspace::AppRoute &route) const;
