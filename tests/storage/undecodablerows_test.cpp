@@ -33,6 +33,19 @@ protected:
         ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { quorlin::test::storeUndecodable(db, bad, ids); }).ok());
     }
 
+    // Replaces every memo with count readable ones in no folder, oldest first; returns their ids.
+    QStringList freshMemos(int count)
+    {
+        exec(QStringLiteral("DELETE FROM source"));
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
+            insert(source);
+            ids.append(source.id);
+        }
+        return ids;
+    }
+
     // count memos filed in folder, each with its note file there, oldest first; the one at
     // badIndex then gets the bad value. Returns every id.
     QStringList fileMemos(const QString &folder, int count, int badIndex, const UndecodableValue &bad)
@@ -194,13 +207,7 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
     };
     for (const StoredValueCase &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("DELETE FROM source"));
-        QStringList ids;
-        for (int i = 0; i < 4; ++i) {
-            const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
-            insert(source);
-            ids.append(source.id);
-        }
+        const QStringList ids = freshMemos(4);
         // One in a folder, which no count of the memos in no folder takes in, readable or not.
         exec(QStringLiteral("UPDATE source SET folder = '일' WHERE id = ?"), {ids.at(3)});
         const QString update = c.inState ? QStringLiteral("UPDATE source_state SET %1 WHERE source_id = ?")
@@ -385,13 +392,7 @@ TEST_F(UndecodableRowsTest, AMemoWhoseBodyCannotBeReadIsListedCountedAndRefusedW
     for (const char *body : bodies) {
         for (const char *value : values) {
             SCOPED_TRACE(::testing::Message() << body << " = " << value);
-            exec(QStringLiteral("DELETE FROM source"));
-            QStringList ids;
-            for (int i = 0; i < 2; ++i) {
-                const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
-                insert(source);
-                ids.append(source.id);
-            }
+            const QStringList ids = freshMemos(2);
             exec(QStringLiteral("UPDATE source SET %1 = %2 WHERE id = ?").arg(QLatin1String(body), QLatin1String(value)),
                  {ids.at(1)});
             const auto read = m_queue->read([&](SqlConnection &db) {
