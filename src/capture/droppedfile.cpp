@@ -192,6 +192,9 @@ bool holdsKeptPath(const QString &entry, const QSet<QString> &kept)
 }
 
 const QString dropFolderPrefix = QStringLiteral(".drop-");
+// A drop of picture data: its copy is the only one, so the purge leaves it to the age rule
+// whoever made it (a crash names nothing at a quit).
+const QString pictureDropFolderPrefix = QStringLiteral(".picture-drop-");
 
 // Whether name is a drop's folder (dropFolderIn) that another process made.
 bool isEarlierDropFolder(const QString &name)
@@ -206,10 +209,11 @@ bool isEarlierDropFolder(const QString &name)
 
 } // namespace
 
-QString DroppedFile::dropFolderIn(const QString &stagingFolder)
+QString DroppedFile::dropFolderIn(const QString &stagingFolder, const Items &items)
 {
+    const QString &prefix = items.files.isEmpty() ? pictureDropFolderPrefix : dropFolderPrefix;
     return QDir(stagingFolder)
-        .filePath(dropFolderPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+        .filePath(prefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
                   + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
 }
 

@@ -100,9 +100,10 @@ public:
     static QList<DroppedFile> stage(const Items &items, const QString &stagingFolder,
                                     std::stop_token stop = {});
 
-    // A new folder name for one drop's copies inside stagingFolder, tagged with this process:
-    // those a quit left there are known at the next start (purgeStaging).
-    static QString dropFolderIn(const QString &stagingFolder);
+    // A new folder name for the copies of one drop of items inside stagingFolder, tagged with
+    // this process: those a quit left there are known at the next start (purgeStaging). A drop
+    // of picture data gets a folder of another kind, as its copy is the only one.
+    static QString dropFolderIn(const QString &stagingFolder, const Items &items);
 
     // Files for a paste, in this order: the local file URLs as they are (not copied) when
     // every URL is one; none when there is text; PNG data saved as a new PNG; TIFF data saved
@@ -113,9 +114,10 @@ public:
 
     // Removes every entry of the staging folder whose modification time lies more than
     // maximumAge seconds before now (an equal age keeps it), except the paths in kept and the
-    // entries that hold one of them. A drop's folder (dropFolderIn) made by an earlier process
-    // goes whatever its age: the drop is over, imported or named to the user by the quit that
-    // stopped it. Every error is ignored: what cannot be read or removed stays.
+    // entries that hold one of them. A drop's folder of dropped files (dropFolderIn) made by an
+    // earlier process goes whatever its age: the drop is over, and its copies are of files the
+    // user still has. A folder of dropped picture data holds the only copy and waits for its
+    // age like any other entry. Every error is ignored: what cannot be read or removed stays.
     static void purgeStaging(const QDateTime &now, qint64 maximumAge, const QSet<QString> &kept);
     static void purgeStaging(const QString &stagingFolder, const QDateTime &now, qint64 maximumAge,
                              const QSet<QString> &kept);

@@ -350,10 +350,19 @@ TEST_F(DroppedFileTest, PurgeRemovesOnlyOldEntriesThatNoDraftHolds)
     const auto at = [&folder](const QString &name) { return QDir(folder).filePath(name); };
     // A drop's own folder: that of an earlier process is what a quit left of an unfinished drop
     // (or of a drop imported long ago) and goes at once; this process may still be copying into
-    // its own.
-    const QString ours = QFileInfo(DroppedFile::dropFolderIn(folder)).fileName() + QStringLiteral(" folder");
+    // its own. Dropped picture data has no original: its folder waits for its age whoever made it.
+    DroppedFile::Items files;
+    files.files = {QStringLiteral("/somewhere/a.txt")};
+    const QString ours = QFileInfo(DroppedFile::dropFolderIn(folder, files)).fileName() + QStringLiteral(" folder");
     const QString earlier =
         QStringLiteral(".drop-%1-1a2b3c4d folder").arg(QCoreApplication::applicationPid() + 1);
+    DroppedFile::Items picture;
+    picture.imageData = "png";
+    const QString earlierPicture = QFileInfo(DroppedFile::dropFolderIn(folder, picture))
+                                       .fileName()
+                                       .replace(QString::number(QCoreApplication::applicationPid()),
+                                                QString::number(QCoreApplication::applicationPid() + 1))
+                                   + QStringLiteral(" folder");
     const struct {
         QString name;
         qint64 age;
@@ -368,6 +377,8 @@ TEST_F(DroppedFileTest, PurgeRemovesOnlyOldEntriesThatNoDraftHolds)
         {QStringLiteral("folder with attachment"), 90000, true, false},
         {earlier, 10, false, true},
         {ours, 10, false, false},
+        {earlierPicture, 10, false, false},
+        {earlierPicture + QStringLiteral(" old"), 90000, false, true},
         {QStringLiteral(".drop-someone-1a2b3c4d folder"), 10, false, false},
     };
     for (const auto &c : cases) {

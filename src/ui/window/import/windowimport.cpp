@@ -170,7 +170,7 @@ bool WindowImport::drop(const QMimeData &mime)
     const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
     auto staging = std::make_shared<DropStaging>();
     staging->dropped = items.files;
-    staging->folder = capture::DroppedFile::dropFolderIn(capture::DroppedFile::stagingFolder());
+    staging->folder = capture::DroppedFile::dropFolderIn(capture::DroppedFile::stagingFolder(), items);
     // Known from here on: a quit while the copy runs, or before its import begins, names the drop.
     const quint64 id = ++m_lastScanId;
     m_staging.insert(id, staging);
